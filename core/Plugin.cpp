@@ -1,0 +1,40 @@
+// The plug-in object's lifecycle: construction, preparation, reset hand-over.
+
+#include "core/Plugin.h"
+
+namespace mpc {
+
+Plugin::Plugin() = default;
+
+Plugin::~Plugin() {
+    // The cells go first; the members then follow in reverse declaration order.
+    for (auto& cell : paramValues) cell.reset();
+}
+
+void Plugin::prepare(double, int32_t) {}
+void Plugin::reset() {}
+void Plugin::parameterChanged(int32_t, float) {}
+void Plugin::saveExtraState(std::vector<uint8_t>&) {}
+void Plugin::loadExtraState(const uint8_t*, uint32_t) {}
+bool Plugin::formatParameterValue(int32_t, std::string&, float) { return false; }
+
+void Plugin::mainsOn() {
+    if (!prepared) {
+        prepare(sampleRate, blockSize);
+        prepared = true;
+    }
+    reset();
+    numMidiIn = 0;  // MIDI that arrived while processing was off is dropped
+}
+
+void Plugin::startBlock(int32_t numFrames) {
+    if (!prepared) {
+        prepare(sampleRate, blockSize > 0 ? blockSize : numFrames);
+        prepared = true;
+    }
+    // Full barriers on both sides: every value stored before the request is seen.
+    if (resetPending.exchange(false, std::memory_order_seq_cst)) reset();
+    if (numFrames > blockSize) blockSize = numFrames;
+}
+
+}  // namespace mpc

@@ -1,0 +1,149 @@
+#pragma once
+// mpc::Plugin: the base class of a plug-in built on this framework.
+//
+// A concrete plug-in assigns its identity fields and declares its parameters
+// (and programs) in its constructor, then implements process, and normally
+// prepare and reset. Everything else here is driven by the host adapter.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MpeSettings.h"
+#include "core/Parameter.h"
+#include "core/Program.h"
+#include "vst/ProcessContext.h"
+#include "vst/VstRecords.h"
+
+namespace mpc {
+
+constexpr int32_t kMaxMidiMessages = 1024;
+
+// The plug-in's event list as handed to the host: a header and room for
+// kMaxMidiMessages pointers in all.
+struct OutEventList {
+    VstEvents header;
+    VstEvent* more[kMaxMidiMessages];
+};
+
+// A parameter's value cell: one 32-bit float, read and written whole.
+using ParameterCell = std::atomic<float>;
+static_assert(ParameterCell::is_always_lock_free, "parameter cells must be lock-free");
+
+class Plugin {
+public:
+    Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // Slots 0 and 1.
+    virtual ~Plugin();
+
+    // Slot 2. Called on a host thread from mainsOn, or on the audio thread by
+    // the first block after a sample-rate or block-size change.
+    virtual void prepare(double sampleRate, int32_t maxBlockLength);
+
+    // Slot 3. Called from mainsOn (host thread, processing off) or on the audio
+    // thread before a block when a reset was requested.
+    virtual void reset();
+
+    // Slot 4. Audio thread: must not allocate, lock, throw or call the host.
+    virtual void process(const ProcessContext& context) = 0;
+
+    // Slot 5. Called on the thread of whoever changed the value.
+    virtual void parameterChanged(int32_t index, float plainValue);
+
+    // Slots 6 and 7. Host thread, while saving or restoring the state chunk.
+    virtual void saveExtraState(std::vector<uint8_t>& out);
+    virtual void loadExtraState(const uint8_t* data, uint32_t size);
+
+    // Slot 8. Host thread; return true to replace the default display text.
+    virtual bool formatParameterValue(int32_t index, std::string& text, float plainValue);
+
+    // Parameters (host threads and construction).
+    int32_t addParameter(const Parameter& parameter);
+    static Parameter makeChoiceParameter(const char* id, const char* name, std::vector<std::string>& choices,
+                                         int32_t defaultIndex);
+    void setParameterNormalized(int32_t index, float value);
+    void setParameterPlain(int32_t index, float plainValue);
+    float getParameterNormalized(int32_t index) const;
+    float getParameterPlain(int32_t index) const;
+    std::string parameterText(int32_t index) const;
+    int32_t numParameters() const { return static_cast<int32_t>(params.size()); }
+
+    // Programs (host thread).
+    void setProgram(int32_t program);
+    uint32_t keepMask() const;
+    bool isProtected(int32_t index, uint32_t mask) const;
+
+    // State chunk (host thread). The chunk stays valid until the next call.
+    const std::vector<uint8_t>& getChunk();
+    int32_t setChunk(const void* data, intptr_t byteCount);
+
+    // Vendor-specific requests of the mpc host family (host thread).
+    intptr_t sdkToolsRequest(intptr_t request, void* data);
+    intptr_t mpeSettingsRequest(intptr_t request, void* data);
+    MpeSettings readMpeSettings() const;
+    void writeMpeSettings(const MpeSettings& settings);
+    void setParameterPlainAndNotify(int32_t index, float plainValue);
+
+    // Lifecycle. mainsOn runs on a host thread with processing off;
+    // startBlock is the audio thread's preparation at the top of every block.
+    void mainsOn();
+    void startBlock(int32_t numFrames);
+    void requestReset() { resetPending.store(true, std::memory_order_release); }
+
+    // The block bridge (audio thread).
+    void processBlock(float** inputs, float** outputs, int32_t numFrames);
+    void handleEvents(const VstEvents* events);
+    void flushMidiOut();
+
+    EffectRecord* effect = nullptr;
+    HostCallback hostCallback = nullptr;
+    const char* name = "";
+    const char* vendor = "";
+    int32_t uniqueId = 0;
+    int32_t version = 0;
+    bool isInstrument = false;
+    int32_t numInputs = 0;
+    int32_t numOutputs = 0;
+    bool receivesMidi = false;
+    bool sendsMidi = false;
+    int32_t latency = 0;
+    int32_t tailSize = 0;
+    std::vector<Parameter> params;
+    std::vector<std::unique_ptr<ParameterCell>> paramValues;
+    std::vector<Program> programs;
+    int32_t keepParam1 = -1;
+    int32_t mpeEnabledParam = -1;
+    int32_t mpeZoneParam = -1;
+    int32_t mpeMemberChannelsParam = -1;
+    int32_t mpePitchBendRangeParam = -1;
+    int32_t keepParam2 = -1;
+    int32_t reservedRoles[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<uint8_t> keepGroups;
+    int32_t currentProgram = 0;
+    double sampleRate = 44100.0;
+    int32_t blockSize = 128;
+    bool prepared = false;
+    std::atomic<bool> resetPending{false};
+    std::vector<uint8_t> chunkBuffer;
+    std::string descriptorJson;
+    MidiMessage midiIn[kMaxMidiMessages] = {};
+    int32_t numMidiIn = 0;
+    MidiMessage midiOut[kMaxMidiMessages] = {};
+    VstMidiEvent outEvents[kMaxMidiMessages];
+    VstEvent* outEventPtrs[kMaxMidiMessages];
+    OutEventList outEventList;
+    int32_t numMidiOut = 0;
+
+private:
+    void storeNormalized(int32_t index, float normalized);
+};
+
+// Made by the concrete plug-in of this library; the entry point calls it.
+Plugin* createPlugin();
+
+}  // namespace mpc

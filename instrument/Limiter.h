@@ -1,0 +1,37 @@
+#pragma once
+// The W1 output stage: a stereo-linked peak limiter with 64 samples of lookahead.
+
+#include <cstdint>
+
+namespace tundrix {
+
+constexpr int kLookahead = 64;
+
+struct Limiter {
+    float inGain = 1.0f;
+    float outGain = 1.0f;
+    float releaseCoef = 0.0f;
+    float held = 1.0f;
+    float max2[2] = {1.0f, 1.0f};
+    float max4[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float max8[8] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float max16[16] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                       1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float max32[32] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                       1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                       1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float gainHistory[kLookahead] = {};
+    float sumHistory[kLookahead] = {};
+    float delayA[kLookahead] = {};
+    float delayB[kLookahead] = {};
+    float sumA = 0.0f;
+    float sumB = 0.0f;
+    float accA = 0.0f;
+    float accB = 0.0f;
+    float gain = 1.0f;
+    float glideIn = -1.0f;  // negative: not set yet
+    float glideOut = -1.0f;
+    int32_t index = 0;
+};
+
+}  // namespace tundrix
