@@ -75,6 +75,10 @@ public:
 
     // Programs (host thread).
     void setProgram(int32_t program);
+    // The name the host sees for the current program and for program k;
+    // null when there is no such program.
+    const char* currentProgramName() const;
+    const char* programNameAt(int32_t k) const;
     uint32_t keepMask() const;
     bool isProtected(int32_t index, uint32_t mask) const;
 
