@@ -70,7 +70,7 @@ public:
     void setParameterPlain(int32_t index, float plainValue);
     float getParameterNormalized(int32_t index) const;
     float getParameterPlain(int32_t index) const;
-    std::string parameterText(int32_t index) const;
+    std::string parameterText(int32_t index);
     int32_t numParameters() const { return static_cast<int32_t>(params.size()); }
 
     // Programs (host thread).

@@ -58,10 +58,10 @@ float Plugin::getParameterPlain(int32_t index) const {
     return params[static_cast<size_t>(index)].toPlain(getParameterNormalized(index));
 }
 
-std::string Plugin::parameterText(int32_t index) const {
+std::string Plugin::parameterText(int32_t index) {
     const float plain = getParameterPlain(index);
     std::string text;
-    if (const_cast<Plugin*>(this)->formatParameterValue(index, text, plain)) return text;
+    if (formatParameterValue(index, text, plain)) return text;
     return params[static_cast<size_t>(index)].defaultText(plain);
 }
 
