@@ -1,0 +1,20 @@
+# What `cmake --install` lays out under the prefix, and the release archive
+# per platform that `cpack` makes from it.
+
+install(TARGETS TUNDRIX LIBRARY DESTINATION lib/vst)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+  set(TUNDRIX_PLATFORM linux-armhf)
+else()
+  set(TUNDRIX_PLATFORM linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_NAME TUNDRIX)
+set(CPACK_PACKAGE_VENDOR "the TUNDRIX developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Kick-drum instrument plug-in")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_FILE_NAME TUNDRIX-${PROJECT_VERSION}-${TUNDRIX_PLATFORM})
+set(CPACK_STRIP_FILES ON)
+include(CPack)
