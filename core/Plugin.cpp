@@ -16,7 +16,9 @@ void Plugin::reset() {}
 void Plugin::parameterChanged(int32_t, float) {}
 void Plugin::saveExtraState(std::vector<uint8_t>&) {}
 void Plugin::loadExtraState(const uint8_t*, uint32_t) {}
-bool Plugin::formatParameterValue(int32_t, std::string&, float) { return false; }
+bool Plugin::formatParameterValue(int32_t, std::string&, float) {
+    return false;
+}
 
 void Plugin::mainsOn() {
     if (!prepared) {
