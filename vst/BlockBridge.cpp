@@ -1,11 +1,175 @@
-// The host's block call turned into one process call. (Placeholder.)
+// The host's block call turned into one process call, and the MIDI that
+// travels with it in both directions.
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "core/Plugin.h"
+#include "vst/FlushToZero.h"
+#include "vst/HostCalls.h"
 
 namespace mpc {
 
-void Plugin::processBlock(float**, float**, int32_t) {}
-void Plugin::handleEvents(const VstEvents*) {}
-void Plugin::flushMidiOut() {}
+static_assert(offsetof(OutEventList, more) == sizeof(VstEvents),
+              "the list's extra pointers continue its header's event array");
+
+namespace {
+
+uint8_t messageSize(uint8_t status) {
+    if (status == 0xF2) return 3;
+    if (status == 0xF1 || status == 0xF3) return 2;
+    if (status >= 0xF0) return 1;
+    if (status >= 0xC0 && status <= 0xDF) return 2;
+    return 3;
+}
+
+// Stable, and linear when the host delivers events in order.
+void sortByFrame(MidiMessage* messages, int32_t count) {
+    for (int32_t i = 1; i < count; ++i) {
+        const MidiMessage message = messages[i];
+        int32_t j = i;
+        while (j > 0 && messages[j - 1].frame > message.frame) {
+            messages[j] = messages[j - 1];
+            --j;
+        }
+        messages[j] = message;
+    }
+}
+
+void setDefaultTransport(ProcessContext& context) {
+    context.hasTransport = false;
+    context.playing = false;
+    context.recording = false;
+    context.looping = false;
+    context.tempoValid = false;
+    context.ppqValid = false;
+    context.tempo = 120.0;
+    context.ppqPosition = 0.0;
+    context.barStartPpq = 0.0;
+    context.loopStartPpq = 0.0;
+    context.loopEndPpq = 0.0;
+    context.samplePosition = 0.0;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+}
+
+// A tempo or position that is not a finite number counts as not given.
+void setHostTransport(ProcessContext& context, const VstTimeInfo& info) {
+    const int32_t flags = info.flags;
+    context.hasTransport = true;
+    context.playing = (flags & kVstTransportPlaying) != 0;
+    context.recording = (flags & kVstTransportRecording) != 0;
+    context.looping = (flags & kVstTransportCycleActive) != 0;
+    context.tempoValid = (flags & kVstTempoValid) != 0 && std::isfinite(info.tempo);
+    context.tempo = context.tempoValid ? info.tempo : 120.0;
+    context.ppqValid = (flags & kVstPpqPosValid) != 0 && std::isfinite(info.ppqPos);
+    context.ppqPosition = context.ppqValid ? info.ppqPos : 0.0;
+    context.barStartPpq = (flags & kVstBarsValid) != 0 ? info.barStartPos : 0.0;
+    const bool cycleValid = (flags & kVstCyclePosValid) != 0;
+    context.loopStartPpq = cycleValid ? info.cycleStartPos : 0.0;
+    context.loopEndPpq = cycleValid ? info.cycleEndPos : 0.0;
+    context.samplePosition = info.samplePos;
+    const bool timeSigValid = (flags & kVstTimeSigValid) != 0;
+    context.timeSigNumerator = timeSigValid ? info.timeSigNumerator : 4;
+    context.timeSigDenominator = timeSigValid ? info.timeSigDenominator : 4;
+}
+
+bool isInput(const float* channel, float* const* inputs, int32_t numInputs) {
+    if (inputs == nullptr) return false;
+    for (int32_t j = 0; j < numInputs; ++j) {
+        if (inputs[j] == channel) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
+    FlushToZeroScope flushToZero;
+    startBlock(numFrames);
+
+    const int32_t numMessages = numMidiIn < 0 ? 0 : (numMidiIn > kMaxMidiMessages ? kMaxMidiMessages : numMidiIn);
+    sortByFrame(midiIn, numMessages);
+    for (int32_t i = 0; i < numMessages; ++i) {
+        if (midiIn[i].frame >= numFrames) midiIn[i].frame = numFrames - 1;
+    }
+
+    ProcessContext context{};
+    setDefaultTransport(context);
+    VstTimeInfo timeInfo;
+    if (askHostTime(hostCallback, effect, timeInfo)) setHostTransport(context, timeInfo);
+
+    context.inputs = inputs;
+    context.outputs = outputs;
+    context.numInputs = numInputs;
+    context.numOutputs = numOutputs;
+    context.numFrames = numFrames;
+    context.events = midiIn;
+    context.numEvents = numMessages;
+    context.sampleRate = sampleRate;
+
+    if (outputs != nullptr) {
+        for (int32_t k = 0; k < numOutputs; ++k) {
+            float* channel = outputs[k];
+            if (channel == nullptr || isInput(channel, inputs, numInputs)) continue;
+            std::memset(channel, 0, static_cast<size_t>(numFrames) * sizeof(float));
+        }
+    }
+
+    numMidiOut = 0;
+    process(context);
+    numMidiIn = 0;
+    flushMidiOut();
+}
+
+void Plugin::handleEvents(const VstEvents* events) {
+    if (events == nullptr) return;
+    const unsigned char* list = reinterpret_cast<const unsigned char*>(events);
+    int32_t count = 0;
+    std::memcpy(&count, list + offsetof(VstEvents, numEvents), sizeof count);
+    for (int32_t i = 0; i < count; ++i) {
+        const unsigned char* event = nullptr;
+        std::memcpy(&event, list + offsetof(VstEvents, events) + static_cast<size_t>(i) * sizeof(VstEvent*),
+                    sizeof event);
+        if (event == nullptr) continue;
+        int32_t type = 0;
+        std::memcpy(&type, event + offsetof(VstEvent, type), sizeof type);
+        if (type != kVstMidiType) continue;
+        if (numMidiIn >= kMaxMidiMessages) return;
+        int32_t deltaFrames = 0;
+        unsigned char bytes[3];
+        std::memcpy(&deltaFrames, event + offsetof(VstMidiEvent, deltaFrames), sizeof deltaFrames);
+        std::memcpy(bytes, event + offsetof(VstMidiEvent, midiData), sizeof bytes);
+        MidiMessage& message = midiIn[numMidiIn++];
+        message.frame = deltaFrames < 0 ? 0 : deltaFrames;
+        message.status = bytes[0];
+        message.data1 = bytes[1];
+        message.data2 = bytes[2];
+        message.size = messageSize(bytes[0]);
+    }
+}
+
+void Plugin::flushMidiOut() {
+    if (numMidiOut == 0 || hostCallback == nullptr || effect == nullptr || !sendsMidi) return;
+    const int32_t count = numMidiOut < 0 ? 0 : (numMidiOut > kMaxMidiMessages ? kMaxMidiMessages : numMidiOut);
+    for (int32_t i = 0; i < count; ++i) {
+        VstMidiEvent& event = outEvents[i];
+        std::memset(&event, 0, sizeof event);
+        event.type = kVstMidiType;
+        event.byteSize = static_cast<int32_t>(sizeof(VstMidiEvent));
+        event.deltaFrames = midiOut[i].frame;
+        event.midiData[0] = static_cast<char>(midiOut[i].status);
+        event.midiData[1] = static_cast<char>(midiOut[i].data1);
+        event.midiData[2] = static_cast<char>(midiOut[i].data2);
+        outEventPtrs[i] = reinterpret_cast<VstEvent*>(&event);
+    }
+    outEventList.header.numEvents = count;
+    outEventList.header.reserved = 0;
+    unsigned char* list = reinterpret_cast<unsigned char*>(&outEventList);
+    std::memcpy(list + offsetof(VstEvents, events), outEventPtrs, static_cast<size_t>(count) * sizeof(VstEvent*));
+    sendHostEvents(hostCallback, effect, &outEventList.header);
+    numMidiOut = 0;
+}
 
 }  // namespace mpc

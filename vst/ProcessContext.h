@@ -17,11 +17,11 @@ struct MidiMessage {
 static_assert(sizeof(MidiMessage) == 8, "MidiMessage is an 8-byte record");
 
 struct ProcessContext {
-    float** inputs;   // may be null
+    float** inputs;  // may be null
     float** outputs;
     int32_t numInputs;
     int32_t numOutputs;
-    int32_t numFrames;  // at least 1
+    int32_t numFrames;          // at least 1
     const MidiMessage* events;  // sorted by frame
     int32_t numEvents;
     double sampleRate;

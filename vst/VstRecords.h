@@ -10,13 +10,12 @@ namespace mpc {
 
 struct EffectRecord;
 
-using HostCallback = intptr_t (*)(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value,
-                                  void* ptr, float option);
-using DispatcherProc = intptr_t (*)(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value,
-                                    void* ptr, float option);
+using HostCallback = intptr_t (*)(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float option);
+using DispatcherProc = intptr_t (*)(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                    float option);
 using ProcessProc = void (*)(EffectRecord* effect, float** inputs, float** outputs, int32_t sampleFrames);
-using ProcessDoubleProc = void (*)(EffectRecord* effect, double** inputs, double** outputs,
-                                   int32_t sampleFrames);
+using ProcessDoubleProc = void (*)(EffectRecord* effect, double** inputs, double** outputs, int32_t sampleFrames);
 using SetParameterProc = void (*)(EffectRecord* effect, int32_t index, float value);
 using GetParameterProc = float (*)(EffectRecord* effect, int32_t index);
 
@@ -225,8 +224,17 @@ static_assert(sizeof(VstTimeInfo) == 88, "VstTimeInfo layout");
 static_assert(sizeof(VstPinProperties) == 128, "VstPinProperties layout");
 static_assert(sizeof(VstParameterProperties) == 152, "VstParameterProperties layout");
 static_assert(offsetof(VstMidiEvent, midiData) == 24, "VstMidiEvent layout");
+static_assert(offsetof(VstMidiEvent, deltaFrames) == 8, "VstMidiEvent layout");
+static_assert(offsetof(VstTimeInfo, ppqPos) == 24, "VstTimeInfo layout");
+static_assert(offsetof(VstTimeInfo, tempo) == 32, "VstTimeInfo layout");
+static_assert(offsetof(VstTimeInfo, cycleEndPos) == 56, "VstTimeInfo layout");
 static_assert(offsetof(VstTimeInfo, timeSigNumerator) == 64, "VstTimeInfo layout");
 static_assert(offsetof(VstTimeInfo, flags) == 84, "VstTimeInfo layout");
+static_assert(offsetof(VstPinProperties, flags) == 64, "VstPinProperties layout");
+static_assert(offsetof(VstPinProperties, shortLabel) == 72, "VstPinProperties layout");
+static_assert(offsetof(VstParameterProperties, label) == 12, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, flags) == 76, "VstParameterProperties layout");
+static_assert(offsetof(VstParameterProperties, largeStepInteger) == 92, "VstParameterProperties layout");
 static_assert(offsetof(VstParameterProperties, shortLabel) == 96, "VstParameterProperties layout");
 static_assert(offsetof(VstParameterProperties, categoryLabel) == 112, "VstParameterProperties layout");
 
@@ -239,8 +247,10 @@ static_assert(offsetof(EffectRecord, ioRatio) == 60, "EffectRecord layout (32-bi
 static_assert(offsetof(EffectRecord, object) == 64, "EffectRecord layout (32-bit)");
 static_assert(offsetof(EffectRecord, uniqueID) == 72, "EffectRecord layout (32-bit)");
 static_assert(offsetof(EffectRecord, processReplacing) == 80, "EffectRecord layout (32-bit)");
+static_assert(offsetof(EffectRecord, processDoubleReplacing) == 84, "EffectRecord layout (32-bit)");
 static_assert(offsetof(EffectRecord, future) == 88, "EffectRecord layout (32-bit)");
 static_assert(sizeof(VstEvents) == 16, "VstEvents layout (32-bit)");
+static_assert(offsetof(VstEvents, events) == 8, "VstEvents layout (32-bit)");
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(sizeof(EffectRecord) == 192, "EffectRecord layout (64-bit)");
 static_assert(offsetof(EffectRecord, numPrograms) == 40, "EffectRecord layout (64-bit)");
@@ -250,8 +260,10 @@ static_assert(offsetof(EffectRecord, ioRatio) == 92, "EffectRecord layout (64-bi
 static_assert(offsetof(EffectRecord, object) == 96, "EffectRecord layout (64-bit)");
 static_assert(offsetof(EffectRecord, uniqueID) == 112, "EffectRecord layout (64-bit)");
 static_assert(offsetof(EffectRecord, processReplacing) == 120, "EffectRecord layout (64-bit)");
+static_assert(offsetof(EffectRecord, processDoubleReplacing) == 128, "EffectRecord layout (64-bit)");
 static_assert(offsetof(EffectRecord, future) == 136, "EffectRecord layout (64-bit)");
 static_assert(sizeof(VstEvents) == 32, "VstEvents layout (64-bit)");
+static_assert(offsetof(VstEvents, events) == 16, "VstEvents layout (64-bit)");
 #else
 #error "unsupported pointer width"
 #endif

@@ -1,0 +1,32 @@
+// The plug-in's calls into its host.
+
+#include "vst/HostCalls.h"
+
+#include <cstring>
+
+namespace mpc {
+
+intptr_t askHostVersion(HostCallback host) {
+    if (host == nullptr) return 0;
+    return host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
+}
+
+bool askHostTime(HostCallback host, EffectRecord* effect, VstTimeInfo& info) {
+    if (host == nullptr || effect == nullptr) return false;
+    const intptr_t answer = host(effect, audioMasterGetTime, 0, kTimeRequestFlags, nullptr, 0.0f);
+    if (answer == 0) return false;
+    std::memcpy(&info, reinterpret_cast<const void*>(answer), sizeof info);
+    return true;
+}
+
+void sendHostEvents(HostCallback host, EffectRecord* effect, VstEvents* events) {
+    if (host == nullptr || effect == nullptr) return;
+    host(effect, audioMasterProcessEvents, 0, 0, events, 0.0f);
+}
+
+void notifyHostAutomate(HostCallback host, EffectRecord* effect, int32_t index, float normalized) {
+    if (host == nullptr || effect == nullptr) return;
+    host(effect, audioMasterAutomate, index, 0, nullptr, normalized);
+}
+
+}  // namespace mpc

@@ -1,0 +1,26 @@
+#pragma once
+// The four requests the plug-in makes of its host. Each one goes out only
+// when there is a host to ask; callers fall back to their defaults otherwise.
+
+#include <cstdint>
+
+#include "vst/VstRecords.h"
+
+namespace mpc {
+
+// What the time request asks for: position, tempo, bar, loop and signature.
+constexpr intptr_t kTimeRequestFlags =
+    kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
+
+// The host's version answer; 0 means it refuses the instance.
+intptr_t askHostVersion(HostCallback host);
+
+// Copies the host's time answer into info; false when there is no host link
+// or the host gave no answer.
+bool askHostTime(HostCallback host, EffectRecord* effect, VstTimeInfo& info);
+
+void sendHostEvents(HostCallback host, EffectRecord* effect, VstEvents* events);
+
+void notifyHostAutomate(HostCallback host, EffectRecord* effect, int32_t index, float normalized);
+
+}  // namespace mpc
