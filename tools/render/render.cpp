@@ -47,15 +47,19 @@ bool writeWav(const char* path, const std::vector<float>& interleaved, int chann
     if (!file) return false;
     const uint32_t dataBytes = static_cast<uint32_t>(interleaved.size() * sizeof(float));
     std::fwrite("RIFF", 1, 4, file);
-    put32(file, 36 + dataBytes);
+    put32(file, 4 + 26 + 12 + 8 + dataBytes);
     std::fwrite("WAVEfmt ", 1, 8, file);
-    put32(file, 16);
+    put32(file, 18);
     put16(file, 3);  // IEEE float
     put16(file, static_cast<uint16_t>(channels));
     put32(file, rate);
     put32(file, rate * static_cast<uint32_t>(channels) * 4);
     put16(file, static_cast<uint16_t>(channels * 4));
     put16(file, 32);
+    put16(file, 0);  // no extension
+    std::fwrite("fact", 1, 4, file);
+    put32(file, 4);
+    put32(file, static_cast<uint32_t>(interleaved.size() / static_cast<size_t>(channels)));
     std::fwrite("data", 1, 4, file);
     put32(file, dataBytes);
     for (float sample : interleaved) {
