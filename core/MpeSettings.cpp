@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Plugin.h"
+#include "vst/HostCalls.h"
 
 namespace mpc {
 
@@ -62,9 +63,7 @@ void Plugin::setParameterPlainAndNotify(int32_t index, float plainValue) {
     if (index < 0 || index >= numParameters() || std::isnan(plainValue)) return;
     if (getParameterPlain(index) == plainValue) return;
     setParameterPlain(index, plainValue);
-    if (hostCallback != nullptr && effect != nullptr) {
-        hostCallback(effect, audioMasterAutomate, index, 0, nullptr, getParameterNormalized(index));
-    }
+    notifyHostAutomate(hostCallback, effect, index, getParameterNormalized(index));
 }
 
 intptr_t Plugin::mpeSettingsRequest(intptr_t request, void* data) {
