@@ -26,9 +26,8 @@ struct Row {
     const char* text;   // default display text
 };
 
-const std::vector<std::string> kKickChoices = {"808 Soft Sub", "808 Deep",  "808 Tight",   "808 Long",
-                                               "808 Driven",   "909 Classic", "909 Punch", "909 Deep",
-                                               "909 Hard",     "909 Snap"};
+const std::vector<std::string> kKickChoices = {"808 Soft Sub", "808 Deep",  "808 Tight", "808 Long", "808 Driven",
+                                               "909 Classic",  "909 Punch", "909 Deep",  "909 Hard", "909 Snap"};
 const std::vector<std::string> kPatternChoices = {"Four Floor", "Offbeat", "Half Time", "Eighths", "Custom 16"};
 const std::vector<std::string> kKeyChoices = {"Kick", "Pulse"};
 
@@ -144,10 +143,10 @@ struct ChoiceCase {
 TEST(InstrumentDefinition, ChoiceAndLogPositions) {
     tundrix::TUNDRIX plugin;
     const ChoiceCase cases[] = {
-        {tundrix::kKick, 0.5f, "909 Classic"},   {tundrix::kKick, 1.0f, "909 Snap"},
-        {tundrix::kPattern, 0.5f, "Half Time"},  {tundrix::kKeyKind, 0.49f, "Kick"},
-        {tundrix::kKeyKind, 0.5f, "Pulse"},      {tundrix::kRelease, 0.5f, "100"},
-        {tundrix::kRelease, 0.0f, "10"},         {tundrix::kRelease, 1.0f, "1000"},
+        {tundrix::kKick, 0.5f, "909 Classic"},  {tundrix::kKick, 1.0f, "909 Snap"},
+        {tundrix::kPattern, 0.5f, "Half Time"}, {tundrix::kKeyKind, 0.49f, "Kick"},
+        {tundrix::kKeyKind, 0.5f, "Pulse"},     {tundrix::kRelease, 0.5f, "100"},
+        {tundrix::kRelease, 0.0f, "10"},        {tundrix::kRelease, 1.0f, "1000"},
     };
     for (const ChoiceCase& c : cases) {
         plugin.setParameterNormalized(c.index, c.normalized);

@@ -36,8 +36,8 @@ TEST(Lifecycle, ConstructionDefaults) {
     EXPECT_FALSE(plugin.sendsMidi);
     EXPECT_EQ(plugin.numMidiIn, 0);
     EXPECT_EQ(plugin.numMidiOut, 0);
-    for (int32_t role : {plugin.keepParam1, plugin.mpeEnabledParam, plugin.mpeZoneParam,
-                         plugin.mpeMemberChannelsParam, plugin.mpePitchBendRangeParam, plugin.keepParam2}) {
+    for (int32_t role : {plugin.keepParam1, plugin.mpeEnabledParam, plugin.mpeZoneParam, plugin.mpeMemberChannelsParam,
+                         plugin.mpePitchBendRangeParam, plugin.keepParam2}) {
         EXPECT_EQ(role, -1);
     }
     for (int32_t role : plugin.reservedRoles) EXPECT_EQ(role, -1);

@@ -39,7 +39,9 @@ struct ConversionCase {
     float expected;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ToPlain : public testing::TestWithParam<ConversionCase> {};
 class ToNormalized : public testing::TestWithParam<ConversionCase> {};
@@ -120,7 +122,9 @@ struct TextCase {
     const char* expected;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class DefaultText : public testing::TestWithParam<TextCase> {};
 
@@ -143,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"small negative kept", withDecimals(1), -0.06f, "-0.1"},
                     TextCase{"float 6", withDecimals(1), 6.0f, "6.0"},
                     TextCase{"int rounds half away", make(ParameterKind::Int, -10, 10), -2.5f, "-3"},
-                    TextCase{"choice", choices(3), 1.4f, "c1"},
-                    TextCase{"choice clamps", choices(3), 9.0f, "c2"},
+                    TextCase{"choice", choices(3), 1.4f, "c1"}, TextCase{"choice clamps", choices(3), 9.0f, "c2"},
                     TextCase{"choice without choices", choices(0), 0.0f, ""},
                     TextCase{"bool on", make(ParameterKind::Bool, 0, 1), 0.5f, "On"},
                     TextCase{"bool off", make(ParameterKind::Bool, 0, 1), 0.4999f, "Off"}));
