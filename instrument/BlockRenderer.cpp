@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "instrument/TUNDRIX.h"
 
@@ -22,9 +23,10 @@ float dbToGain(float db) {
     return powf(10.0f, 0.05f * db);
 }
 
-// Below one sample per second, or not a number, the rate cannot drive the voices.
+// Below one sample per second, beyond single precision, or not a number, the
+// rate cannot drive the voices.
 bool usableSampleRate(double sampleRate) {
-    return std::isfinite(sampleRate) && static_cast<float>(sampleRate) >= 1.0f;
+    return sampleRate >= 1.0 && sampleRate <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
 void writeSilence(const mpc::ProcessContext& context) {
@@ -50,10 +52,13 @@ float TUNDRIX::gateTarget() const {
 
 void TUNDRIX::prepare(double sampleRate, int32_t) {
     dspSampleRate = sampleRate;
-    voiceTiming = voiceTimingFor(sampleRate);
     fillSineTable(sineTable);
-    const float c = kSmoothingSeconds * static_cast<float>(sampleRate);
-    const float coeff = c <= 1.0f ? 1.0f : 1.0f - expf(-1.0f / c);
+    float coeff = 1.0f;
+    if (usableSampleRate(sampleRate)) {
+        voiceTiming = voiceTimingFor(sampleRate);
+        const float c = kSmoothingSeconds * static_cast<float>(sampleRate);
+        if (c > 1.0f) coeff = 1.0f - expf(-1.0f / c);
+    }
     levelGain.coeff = coeff;
     keyLevelGain.coeff = coeff;
     mainGate.coeff = coeff;

@@ -250,8 +250,8 @@ TEST(BlockRenderer, OtherControllersLeaveTheVoicesSounding) {
 // A sample rate the voices cannot run at (a host may set any value) renders
 // silence instead of reading outside the sine table.
 TEST(BlockRenderer, UnusableSampleRateRendersSilence) {
-    for (double rate :
-         {0.0, -48000.0, 0.5, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+    for (double rate : {0.0, -48000.0, 0.5, 1e300, std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity()}) {
         TUNDRIX plugin;
         plugin.setParameterPlain(kGhost, 0.0f);
         plugin.setParameterPlain(kAudition, 1.0f);
