@@ -1,16 +1,155 @@
 // prepare, reset and process: the signal side of TUNDRIX.
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "instrument/TUNDRIX.h"
 
 namespace tundrix {
 
+namespace {
+
+constexpr float kSmoothingSeconds = 0.005f;
+constexpr float kKeyClip = 0.95f;
+constexpr int kNumOutputs = 4;
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kControlChange = 0xB0;
+constexpr uint8_t kAllSoundOff = 120;
+constexpr uint8_t kAllNotesOff = 123;
+constexpr float kVelocityScale = 127.0f;
+
+float dbToGain(float db) {
+    return powf(10.0f, 0.05f * db);
+}
+
+// Below one sample per second, beyond single precision, or not a number, the
+// rate cannot drive the voices.
+bool usableSampleRate(double sampleRate) {
+    return sampleRate >= 1.0 && sampleRate <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+void writeSilence(const mpc::ProcessContext& context) {
+    if (context.outputs == nullptr) return;
+    const int32_t channels = std::min(context.numOutputs, kNumOutputs);
+    for (int32_t c = 0; c < channels; ++c) {
+        float* out = context.outputs[c];
+        if (out != nullptr) std::fill(out, out + context.numFrames, 0.0f);
+    }
+}
+
+}  // namespace
+
+float TUNDRIX::levelTarget() const {
+    return dbToGain(plain(kLevel));
+}
+float TUNDRIX::keyLevelTarget() const {
+    return dbToGain(plain(kKeyLevel));
+}
+float TUNDRIX::gateTarget() const {
+    return isOn(kGhost) ? 0.0f : 1.0f;
+}
+
 void TUNDRIX::prepare(double sampleRate, int32_t) {
     dspSampleRate = sampleRate;
+    fillSineTable(sineTable);
+    float coeff = 1.0f;
+    if (usableSampleRate(sampleRate)) {
+        voiceTiming = voiceTimingFor(sampleRate);
+        const float c = kSmoothingSeconds * static_cast<float>(sampleRate);
+        if (c > 1.0f) coeff = 1.0f - expf(-1.0f / c);
+    }
+    levelGain.coeff = coeff;
+    keyLevelGain.coeff = coeff;
+    mainGate.coeff = coeff;
     reset();
 }
 
-void TUNDRIX::reset() {}
+void TUNDRIX::reset() {
+    for (KickVoice& voice : voices) voice = KickVoice{};
+    voiceCounter = 0;
+    noiseState = kNoiseSeed;
+    limiter = Limiter{};
+    std::fill(std::begin(keyDelay), std::end(keyDelay), 0.0f);
+    keyDelayIndex = 0;
+    clockPosition = 0.0;
+    lastStep = kNoStep;
+    triggerLatch = isOn(kAudition);
+    settle(levelGain, levelTarget());
+    settle(keyLevelGain, keyLevelTarget());
+    settle(mainGate, gateTarget());
+}
 
-void TUNDRIX::process(const mpc::ProcessContext&) {}
+void TUNDRIX::process(const mpc::ProcessContext& context) {
+    if (!usableSampleRate(dspSampleRate)) {
+        writeSilence(context);
+        return;
+    }
+    levelGain.target = levelTarget();
+    keyLevelGain.target = keyLevelTarget();
+    mainGate.target = gateTarget();
+    setLimiterParameters(limiter, plain(kThreshold), plain(kCeiling), plain(kRelease), dspSampleRate);
+    const ClockBlock clock = beginClockBlock(context);
+
+    const bool triggerOn = isOn(kAudition);
+    if (triggerOn != triggerLatch) {
+        triggerLatch = triggerOn;
+        triggerKick(1.0f);
+    }
+    if (context.numFrames < 1) return;
+
+    float mainIn[kLookahead];
+    float limited[kLookahead];
+    float key[kLookahead];
+    float gate[kLookahead];
+    int32_t cursor = 0;
+    for (int32_t start = 0; start < context.numFrames; start += kLookahead) {
+        const int32_t n = std::min(kLookahead, context.numFrames - start);
+        for (int32_t j = 0; j < n; ++j) {
+            while (cursor < context.numEvents && context.events[cursor].frame <= start + j) {
+                const mpc::MidiMessage& event = context.events[cursor];
+                const uint8_t kind = event.status & 0xF0;
+                if (kind == kNoteOn && event.data2 != 0 && !clock.autoClockActive) {
+                    triggerKick(static_cast<float>(event.data2) / kVelocityScale);
+                } else if (kind == kControlChange && (event.data1 == kAllSoundOff || event.data1 == kAllNotesOff)) {
+                    silenceVoices();
+                }
+                ++cursor;
+            }
+            clockTick(clock);
+            const VoiceOutput sums = renderVoices();
+
+            advance(levelGain);
+            mainIn[j] = sums.kick * levelGain.current;
+
+            const float keySource = choiceIndex(kKeyKind) == 0 ? sums.kick : sums.pulse;
+
+            advance(keyLevelGain);
+            const float old = keyDelay[keyDelayIndex];
+            keyDelay[keyDelayIndex] = keySource * keyLevelGain.current;
+            keyDelayIndex = (keyDelayIndex + 1) % kLookahead;
+            key[j] = std::clamp(old, -kKeyClip, kKeyClip);
+
+            advance(mainGate);
+            gate[j] = mainGate.current;
+        }
+
+        limitBlock(limiter, mainIn, mainIn, limited, limited, n);
+
+        if (context.outputs == nullptr) continue;
+        float* const mainLeft = context.numOutputs >= 1 ? context.outputs[0] : nullptr;
+        float* const mainRight = context.numOutputs >= 2 ? context.outputs[1] : nullptr;
+        float* const keyLeft = context.numOutputs >= 3 ? context.outputs[2] : nullptr;
+        float* const keyRight = context.numOutputs >= 4 ? context.outputs[3] : nullptr;
+        for (int32_t j = 0; j < n; ++j) {
+            const float main = gate[j] * limited[j];
+            // A channel the host left without a buffer is skipped.
+            if (mainLeft != nullptr) mainLeft[start + j] = main;
+            if (mainRight != nullptr) mainRight[start + j] = main;
+            if (keyLeft != nullptr) keyLeft[start + j] = key[j];
+            if (keyRight != nullptr) keyRight[start + j] = key[j];
+        }
+    }
+}
 
 }  // namespace tundrix

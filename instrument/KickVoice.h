@@ -18,6 +18,8 @@ struct KickModel {
 constexpr int kNumKickModels = 10;
 constexpr int kNumVoices = 4;
 
+extern const KickModel kickModels[kNumKickModels];
+
 struct KickVoice {
     float phase = 0.0f;
     float baseHz = 50.0f;
@@ -33,5 +35,44 @@ struct KickVoice {
 };
 
 constexpr uint32_t kNoiseSeed = 0x68E31DA4u;
+
+// What a hit takes from the controls at the moment it starts.
+struct HitSettings {
+    float tuneSemitones;
+    float decayPercent;
+    float clickPercent;
+    float velocity;
+};
+
+// The sample-rate products a voice needs, formed once per preparation. The
+// double members keep their precision for the comparisons that use them.
+struct VoiceTiming {
+    float sampleRate;     // sr rounded to single precision
+    double sampleRateD;   // sr as given
+    double maxHz;         // pitch ceiling, 0.43 sr
+    float clickSamples;   // 8 ms
+    float attackSamples;  // 1.5 ms
+    double pulseEnd;      // 12 ms
+    float pulseRise;      // 0.8 ms
+    float pulseFall;      // 2 ms
+    double maxAge;        // 8 s
+};
+
+// One voice's share of a rendered sample.
+struct VoiceOutput {
+    float kick;
+    float pulse;
+};
+
+VoiceTiming voiceTimingFor(double sampleRate);
+
+// Entry i is the sine at i / 2048 of a cycle; entry 2048 is the guard point.
+void fillSineTable(float* table);
+
+void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit, float sampleRate);
+
+// Advances an active voice by one sample; drivePercent is read per sample.
+VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float drivePercent,
+                        const VoiceTiming& timing);
 
 }  // namespace tundrix

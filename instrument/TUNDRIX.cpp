@@ -79,4 +79,6 @@ TUNDRIX::TUNDRIX() {
 
 }  // namespace tundrix
 
-mpc::Plugin* mpc::createPlugin() { return new tundrix::TUNDRIX(); }
+mpc::Plugin* mpc::createPlugin() {
+    return new tundrix::TUNDRIX();
+}

@@ -2,6 +2,7 @@
 // TUNDRIX: a kick-drum instrument with a step clock, a lookahead limiter on
 // the main pair and a side-chain key on the second pair.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -9,6 +10,7 @@
 #include "instrument/KickVoice.h"
 #include "instrument/Limiter.h"
 #include "instrument/Smoother.h"
+#include "instrument/StepClock.h"
 
 namespace tundrix {
 
@@ -41,6 +43,12 @@ constexpr int kNumSteps = 16;
 constexpr int kSineTableSize = 2048;
 constexpr int64_t kNoStep = std::numeric_limits<int64_t>::min();
 
+// What the step clock holds for the duration of one block.
+struct ClockBlock {
+    bool autoClockActive;
+    double clockTempo;
+};
+
 class TUNDRIX final : public mpc::Plugin {
 public:
     TUNDRIX();
@@ -48,6 +56,12 @@ public:
     void prepare(double sampleRate, int32_t maxBlockLength) override;
     void reset() override;
     void process(const mpc::ProcessContext& context) override;
+
+    // Hit sources and the voice bank.
+    void triggerKick(float velocity);
+    VoiceOutput renderVoices();
+    ClockBlock beginClockBlock(const mpc::ProcessContext& context);
+    void clockTick(const ClockBlock& block);
 
     double dspSampleRate = 44100.0;
     double clockPosition = 0.0;
@@ -63,6 +77,16 @@ public:
     Smoother levelGain;
     Smoother keyLevelGain;
     Smoother mainGate;
+    VoiceTiming voiceTiming = voiceTimingFor(44100.0);
+
+private:
+    float plain(Param index) const { return getParameterPlain(index); }
+    bool isOn(Param index) const { return plain(index) >= 0.5f; }
+    int32_t choiceIndex(Param index) const { return static_cast<int32_t>(lroundf(plain(index))); }
+    float levelTarget() const;
+    float keyLevelTarget() const;
+    float gateTarget() const;
+    void silenceVoices();
 };
 
 }  // namespace tundrix

@@ -1,0 +1,132 @@
+// The kick models and the per-sample voice.
+
+#include "instrument/KickVoice.h"
+
+#include <cmath>
+
+namespace tundrix {
+
+const KickModel kickModels[kNumKickModels] = {
+    {50.0f, 450.0f, 90.0f, 30.0f, 0.06f},   // 808 Soft Sub
+    {43.0f, 850.0f, 75.0f, 34.0f, 0.04f},   // 808 Deep
+    {55.0f, 220.0f, 130.0f, 18.0f, 0.18f},  // 808 Tight
+    {47.0f, 1300.0f, 70.0f, 38.0f, 0.04f},  // 808 Long
+    {52.0f, 520.0f, 170.0f, 23.0f, 0.16f},  // 808 Driven
+    {56.0f, 270.0f, 140.0f, 16.0f, 0.40f},  // 909 Classic
+    {63.0f, 180.0f, 180.0f, 10.0f, 0.50f},  // 909 Punch
+    {48.0f, 380.0f, 115.0f, 21.0f, 0.25f},  // 909 Deep
+    {62.0f, 240.0f, 240.0f, 8.0f, 0.60f},   // 909 Hard
+    {58.0f, 120.0f, 160.0f, 14.0f, 0.55f},  // 909 Snap
+};
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr float kLnThousandth = -6.907755f;              // ln 0.001: a 60 dB fall
+constexpr float kClickScale = 0.02857f;                  // 1 / 35 %
+constexpr float kSignedToUnit = 4.656612873077393e-10f;  // 2^-31
+constexpr float kNoiseColour = 0.3f;
+constexpr float kDrivePerPercent = 0.04f;
+constexpr float kKickWeight = 0.7f;
+constexpr float kPulseWeight = 0.65f;
+constexpr float kVoiceEndLevel = 0.00003f;
+
+uint32_t xorshift32(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+float clampUnitVelocity(float v) {
+    if (v > 1.0f) return 1.0f;
+    if (v < 0.0f) return 0.0f;
+    return v;
+}
+
+}  // namespace
+
+VoiceTiming voiceTimingFor(double sampleRate) {
+    VoiceTiming timing;
+    timing.sampleRate = static_cast<float>(sampleRate);
+    timing.sampleRateD = sampleRate;
+    timing.maxHz = 0.43 * sampleRate;
+    timing.clickSamples = 0.008f * timing.sampleRate;
+    timing.attackSamples = 0.0015f * timing.sampleRate;
+    timing.pulseEnd = 0.012 * sampleRate;
+    timing.pulseRise = static_cast<float>(0.0008 * sampleRate);
+    timing.pulseFall = static_cast<float>(0.002 * sampleRate);
+    timing.maxAge = 8.0 * sampleRate;
+    return timing;
+}
+
+void fillSineTable(float* table) {
+    for (int i = 0; i <= 2048; ++i) {
+        const double angle = static_cast<double>(i) * kTwoPi / 2048.0;
+        table[i] = sinf(static_cast<float>(angle));
+    }
+}
+
+void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit, float sampleRate) {
+    voice.phase = 0.0f;
+    voice.age = 0.0f;
+    voice.noise = 0.0f;
+    voice.ampEnv = 1.0f;
+    voice.active = true;
+    const float ratio = exp2f(hit.tuneSemitones / 12.0f);
+    voice.baseHz = ratio * model.baseHz;
+    voice.sweepHz = ratio * model.sweepHz;
+    voice.velocity = clampUnitVelocity(hit.velocity);
+    voice.click = model.click * hit.clickPercent * kClickScale;
+    voice.ampDecay = expf(kLnThousandth / (model.decayMs * hit.decayPercent * 0.00001f * sampleRate));
+    voice.sweepDecay = expf(kLnThousandth / (model.sweepMs * 0.001f * sampleRate));
+}
+
+VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float drivePercent,
+                        const VoiceTiming& timing) {
+    float f = voice.baseHz + voice.sweepHz;
+    if (!(f < timing.maxHz)) f = static_cast<float>(timing.maxHz);
+
+    const float p = voice.phase + f / timing.sampleRate;
+    voice.phase = p - floorf(p);
+
+    noiseState = xorshift32(noiseState);
+    const float w = static_cast<float>(static_cast<int32_t>(noiseState)) * kSignedToUnit;
+    voice.noise += kNoiseColour * (w - voice.noise);
+
+    const float q = voice.phase * 2048.0f;
+    const int i = static_cast<int>(q);
+    const float s = sineTable[i] + (q - static_cast<float>(i)) * (sineTable[i + 1] - sineTable[i]);
+
+    const float a = voice.age;
+    float clickEnv = 1.0f - a / timing.clickSamples;
+    if (!(clickEnv > 0.0f)) clickEnv = 0.0f;
+    float attack = a / timing.attackSamples;
+    if (!(attack < 1.0f)) attack = 1.0f;
+
+    VoiceOutput out{0.0f, 0.0f};
+    if (timing.pulseEnd > a) {
+        const float rise = std::fmin(1.0f, a / timing.pulseRise);
+        const float fall = std::fmin(1.0f, (static_cast<float>(timing.pulseEnd) - a) / timing.pulseFall);
+        const float pulse = rise * fall * voice.velocity;
+        out.pulse = kPulseWeight * pulse;
+    }
+
+    float x = voice.velocity * attack * (s * voice.ampEnv + voice.click * clickEnv * voice.noise);
+    x = x * (1.0f + kDrivePerPercent * drivePercent);
+    const float y = x / (1.0f + 0.5f * std::fabs(x));
+    out.kick = kKickWeight * y;
+
+    voice.age += 1.0f;
+    voice.ampEnv = voice.ampEnv * voice.ampDecay;
+    voice.sweepHz = voice.sweepHz * voice.sweepDecay;
+
+    if (voice.ampEnv < kVoiceEndLevel) {
+        voice.active = false;
+    } else if (timing.maxAge < static_cast<double>(voice.age)) {
+        voice.active = false;
+    }
+    return out;
+}
+
+}  // namespace tundrix

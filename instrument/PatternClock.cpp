@@ -1,0 +1,39 @@
+// The step clock as the instrument runs it: synced to the host at each block,
+// advanced at each sample.
+
+#include "instrument/TUNDRIX.h"
+
+namespace tundrix {
+
+namespace {
+
+constexpr double kOnStepStart = 0.000001;  // in sixteenths
+
+}  // namespace
+
+ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
+    ClockBlock block;
+    block.autoClockActive = isOn(kClock) && context.playing;
+    block.clockTempo = limitClockTempo(context.tempo);
+    // A position whose step has no 64-bit number counts as no position.
+    if (context.ppqValid && stepFits(context.ppqPosition)) clockPosition = context.ppqPosition;
+    if (!block.autoClockActive) lastStep = kNoStep;
+    return block;
+}
+
+void TUNDRIX::clockTick(const ClockBlock& block) {
+    if (!block.autoClockActive) return;
+    StepLocation where;
+    // Out of the step range the clock neither fires nor moves.
+    if (!locateStep(clockPosition, plain(kSwing), where)) return;
+    if (where.step != lastStep) {
+        const bool wasNone = lastStep == kNoStep;
+        lastStep = where.step;
+        const bool customOn = plain(static_cast<Param>(kStep1 + customStepSlot(where.step))) >= 0.5f;
+        const bool hit = patternHit(choiceIndex(kPattern), where.step, customOn);
+        if (hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart)) triggerKick(1.0f);
+    }
+    clockPosition += clockIncrement(block.clockTempo, dspSampleRate);
+}
+
+}  // namespace tundrix

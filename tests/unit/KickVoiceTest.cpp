@@ -1,0 +1,219 @@
+// The kick voice on its own and the bank's rotation inside the instrument.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "instrument/KickVoice.h"
+#include "instrument/TUNDRIX.h"
+#include "vst/FlushToZero.h"
+
+namespace {
+
+using namespace tundrix;
+
+constexpr double kRate = 44100.0;
+
+struct VoiceRig {
+    explicit VoiceRig(double rate = kRate) : timing(voiceTimingFor(rate)) { fillSineTable(table); }
+
+    void start(int model, float tune = 0.0f, float decay = 100.0f, float click = 35.0f, float velocity = 1.0f) {
+        startKick(voice, kickModels[model], HitSettings{tune, decay, click, velocity}, timing.sampleRate);
+    }
+    VoiceOutput step(float drive = 12.0f) { return renderVoice(voice, noise, table, drive, timing); }
+
+    // The pitch the next sample advances the phase by, in Hz.
+    double nextStepHz(float drive = 12.0f) {
+        const float before = voice.phase;
+        step(drive);
+        double delta = static_cast<double>(voice.phase) - before;
+        if (delta < 0.0) delta += 1.0;
+        return delta * timing.sampleRate;
+    }
+
+    VoiceTiming timing;
+    float table[kSineTableSize + 1];
+    KickVoice voice;
+    uint32_t noise = kNoiseSeed;
+};
+
+TEST(KickVoice, SoftSubSweepsFrom140TowardsFiftyAndFallsSixtyDecibelsIn450ms) {
+    mpc::FlushToZeroScope flushToZero;
+    VoiceRig rig;
+    rig.start(0);
+    EXPECT_NEAR(rig.nextStepHz(), 140.0, 0.01);
+    const int samples450ms = static_cast<int>(0.45 * kRate);
+    for (int n = 1; n < samples450ms - 1; ++n) rig.step();
+    EXPECT_NEAR(rig.nextStepHz(), 50.0, 0.01);
+    EXPECT_NEAR(rig.voice.ampEnv, 0.001, 0.00002);
+    EXPECT_TRUE(rig.voice.active);
+}
+
+TEST(KickVoice, TuneScalesBaseAndSweepByAnOctaveEachWay) {
+    const struct {
+        float tune;
+        float ratio;
+    } cases[] = {{-12.0f, 0.5f}, {0.0f, 1.0f}, {12.0f, 2.0f}};
+    VoiceRig rig;
+    for (int model = 0; model < kNumKickModels; ++model) {
+        for (const auto& c : cases) {
+            rig.start(model, c.tune);
+            EXPECT_FLOAT_EQ(rig.voice.baseHz, kickModels[model].baseHz * c.ratio) << model << " " << c.tune;
+            EXPECT_FLOAT_EQ(rig.voice.sweepHz, kickModels[model].sweepHz * c.ratio) << model << " " << c.tune;
+        }
+    }
+}
+
+TEST(KickVoice, FirstSampleOfEveryHitIsSilentOnBothSums) {
+    mpc::FlushToZeroScope flushToZero;
+    VoiceRig rig;
+    for (int model = 0; model < kNumKickModels; ++model) {
+        rig.start(model, 0.0f, 100.0f, 100.0f, 1.0f);
+        const VoiceOutput first = rig.step(100.0f);
+        EXPECT_EQ(first.kick, 0.0f) << model;
+        EXPECT_EQ(first.pulse, 0.0f) << model;
+        const VoiceOutput second = rig.step(100.0f);
+        EXPECT_NE(second.kick, 0.0f) << model;
+        EXPECT_GT(second.pulse, 0.0f) << model;
+    }
+}
+
+TEST(KickVoice, PulseIsATrapezoidRisingOver08msHeldTo10msAndEndingAt12ms) {
+    mpc::FlushToZeroScope flushToZero;
+    VoiceRig rig;
+    rig.start(0, 0.0f, 100.0f, 35.0f, 0.5f);
+    std::vector<float> pulse;
+    for (int n = 0; n < 600; ++n) pulse.push_back(rig.step().pulse);
+    const int rise = static_cast<int>(std::ceil(0.0008 * kRate));  // 36
+    const int end = static_cast<int>(std::ceil(0.012 * kRate));    // 530
+    EXPECT_LT(pulse[rise - 1], 0.65f * 0.5f);
+    EXPECT_FLOAT_EQ(pulse[rise], 0.65f * 0.5f);
+    EXPECT_FLOAT_EQ(pulse[static_cast<int>(0.010 * kRate)], 0.65f * 0.5f);
+    EXPECT_GT(pulse[end - 1], 0.0f);
+    EXPECT_EQ(pulse[end], 0.0f);
+}
+
+TEST(KickVoice, EveryModelStaysBelowTheSaturationBoundAtFullDrive) {
+    mpc::FlushToZeroScope flushToZero;
+    VoiceRig rig;
+    for (int model = 0; model < kNumKickModels; ++model) {
+        rig.start(model, 12.0f, 200.0f, 100.0f, 1.0f);
+        float peak = 0.0f;
+        while (rig.voice.active) peak = std::fmax(peak, std::fabs(rig.step(100.0f).kick));
+        EXPECT_LT(peak, 1.4f) << model;
+        EXPECT_GT(peak, 0.9f) << model;  // full drive does push it into the saturation
+    }
+}
+
+TEST(KickVoice, EndsOnceTheEnvelopeFallsBelowThreshold) {
+    mpc::FlushToZeroScope flushToZero;
+    VoiceRig rig;
+    rig.start(9);  // 120 ms to -60 dB, so about 181 ms to 0.00003
+    int samples = 0;
+    while (rig.voice.active) {
+        rig.step();
+        ++samples;
+    }
+    EXPECT_NEAR(samples, 0.120 * std::log(0.00003) / std::log(0.001) * kRate, 2.0);
+    EXPECT_LT(rig.voice.ampEnv, 0.00003f);
+}
+
+TEST(KickVoice, PitchIsHeldAtTheNyquistGuardAtVeryLowRates) {
+    mpc::FlushToZeroScope flushToZero;
+    VoiceRig rig(200.0);  // 0.43 sr = 86 Hz, below the 140 Hz start
+    rig.start(0);
+    EXPECT_NEAR(rig.nextStepHz(), 86.0, 0.001);
+    for (int n = 0; n < 200; ++n) rig.step();
+    EXPECT_NEAR(rig.nextStepHz(), 50.0, 0.1);
+}
+
+// The bank inside the instrument.
+class VoiceBank : public ::testing::Test {
+protected:
+    void SetUp() override { plugin.startBlock(64); }
+    void renderSamples(int count) {
+        for (int n = 0; n < count; ++n) plugin.renderVoices();
+    }
+    mpc::FlushToZeroScope flushToZero;
+    TUNDRIX plugin;
+};
+
+TEST_F(VoiceBank, FifthHitCutsTheFirstAndLeavesTheOthers) {
+    for (int hit = 0; hit < 4; ++hit) {
+        plugin.triggerKick(1.0f);
+        renderSamples(100);
+    }
+    const float ages[4] = {plugin.voices[0].age, plugin.voices[1].age, plugin.voices[2].age, plugin.voices[3].age};
+    EXPECT_EQ(ages[0], 400.0f);
+    plugin.triggerKick(1.0f);
+    EXPECT_EQ(plugin.voices[0].age, 0.0f);
+    EXPECT_EQ(plugin.voices[0].ampEnv, 1.0f);
+    for (int slot = 1; slot < 4; ++slot) {
+        EXPECT_EQ(plugin.voices[slot].age, ages[slot]) << slot;
+        EXPECT_TRUE(plugin.voices[slot].active) << slot;
+    }
+    EXPECT_EQ(plugin.voiceCounter, 5u);
+}
+
+TEST_F(VoiceBank, RotationTakesTheNextSlotEvenWhenAnEarlierOneIsIdle) {
+    plugin.triggerKick(1.0f);
+    plugin.voices[0].active = false;
+    plugin.triggerKick(1.0f);
+    EXPECT_FALSE(plugin.voices[0].active);
+    EXPECT_TRUE(plugin.voices[1].active);
+}
+
+TEST_F(VoiceBank, NoteVelocityIsClampedIntoUnitRange) {
+    plugin.triggerKick(1.5f);
+    plugin.triggerKick(-0.5f);
+    EXPECT_EQ(plugin.voices[0].velocity, 1.0f);
+    EXPECT_EQ(plugin.voices[1].velocity, 0.0f);
+}
+
+TEST_F(VoiceBank, ModelIndexComesFromTheKickChoice) {
+    plugin.setParameterPlain(kKick, 8.0f);
+    plugin.triggerKick(1.0f);
+    EXPECT_FLOAT_EQ(plugin.voices[0].baseHz, kickModels[8].baseHz);
+    EXPECT_FLOAT_EQ(plugin.voices[0].sweepHz, kickModels[8].sweepHz);
+}
+
+// Drive acts on the sounding hit at the next sample; the hit's shape controls
+// wait for the next hit.
+TEST(VoiceBankControls, DriveActsAtOnceWhileShapeControlsWaitForTheNextHit) {
+    const struct {
+        Param param;
+        float value;
+        bool actsAtOnce;
+    } cases[] = {{kDrive, 90.0f, true},
+                 {kTune, 7.0f, false},
+                 {kDecay, 40.0f, false},
+                 {kClick, 100.0f, false},
+                 {kKick, 6.0f, false}};
+    mpc::FlushToZeroScope flushToZero;
+    for (const auto& c : cases) {
+        TUNDRIX steady;
+        TUNDRIX changed;
+        steady.startBlock(64);
+        changed.startBlock(64);
+        steady.triggerKick(1.0f);
+        changed.triggerKick(1.0f);
+        for (int n = 0; n < 200; ++n) {
+            ASSERT_EQ(steady.renderVoices().kick, changed.renderVoices().kick);
+        }
+        changed.setParameterPlain(c.param, c.value);
+        bool differed = false;
+        for (int n = 0; n < 2000; ++n) differed |= steady.renderVoices().kick != changed.renderVoices().kick;
+        EXPECT_EQ(differed, c.actsAtOnce) << c.param;
+        if (c.actsAtOnce) continue;
+        steady.triggerKick(1.0f);
+        changed.triggerKick(1.0f);
+        steady.renderVoices();
+        changed.renderVoices();
+        differed = false;
+        for (int n = 0; n < 2000; ++n) differed |= steady.renderVoices().kick != changed.renderVoices().kick;
+        EXPECT_TRUE(differed) << c.param;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The W1 limiter on its own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "instrument/Limiter.h"
+#include "vst/FlushToZero.h"
+
+namespace {
+
+using namespace tundrix;
+
+constexpr double kRate = 44100.0;
+const float kCeilingMinus1 = powf(10.0f, -0.05f);  // about 0.8913
+
+// Runs the limiter on one mono signal in sub-blocks of at most 64 samples,
+// as the renderer does.
+std::vector<float> limit(Limiter& limiter, const std::vector<float>& input, int subBlock = 64) {
+    mpc::FlushToZeroScope flushToZero;
+    std::vector<float> output(input.size());
+    for (size_t start = 0; start < input.size(); start += subBlock) {
+        const int n = static_cast<int>(std::min<size_t>(subBlock, input.size() - start));
+        limitBlock(limiter, &input[start], &input[start], &output[start], &output[start], n);
+    }
+    return output;
+}
+
+std::vector<float> sine(float amplitude, double hz, size_t length) {
+    std::vector<float> x(length);
+    for (size_t n = 0; n < length; ++n)
+        x[n] = amplitude * static_cast<float>(std::sin(6.283185307179586 * hz * n / kRate));
+    return x;
+}
+
+float peak(const std::vector<float>& x, size_t from = 0) {
+    float m = 0.0f;
+    for (size_t n = from; n < x.size(); ++n) m = std::max(m, std::fabs(x[n]));
+    return m;
+}
+
+TEST(Limiter, BelowThresholdItIsTheInputDelayedAndScaledByTheCeiling) {
+    Limiter limiter;
+    setLimiterParameters(limiter, 0.0f, -1.0f, 120.0f, kRate);
+    const std::vector<float> out = limit(limiter, std::vector<float>(4000, 0.5f));
+    for (int n = 0; n < 64; ++n) ASSERT_EQ(out[n], 0.0f) << n;
+    for (size_t n = 64; n < out.size(); ++n) ASSERT_NEAR(out[n], 0.5f * kCeilingMinus1, 2e-6f) << n;
+    EXPECT_NEAR(out[64], 0.4456f, 0.0001f);
+}
+
+TEST(Limiter, LoudSineIsHeldAtTheCeiling) {
+    Limiter limiter;
+    setLimiterParameters(limiter, -12.0f, -1.0f, 120.0f, kRate);
+    const std::vector<float> out = limit(limiter, sine(1.0f, 50.0, 44100));
+    EXPECT_LE(peak(out), kCeilingMinus1 * 1.00001f);  // rounding of the moving sums
+    EXPECT_GT(peak(out, 4410), kCeilingMinus1 * 0.999f);
+}
+
+TEST(Limiter, LoneSpikeComesOutAtTheCeilingWithTheGainFallingAheadOfIt) {
+    Limiter limiter;
+    setLimiterParameters(limiter, -6.0f, -1.0f, 120.0f, kRate);
+    std::vector<float> input(8000, 0.0f);
+    input[1000] = 1.0f;
+    input[900] = input[1100] = input[1070] = 0.01f;  // probes of the gain around the spike
+    const std::vector<float> out = limit(limiter, input);
+    EXPECT_NEAR(out[1064], kCeilingMinus1, 1e-5f);
+    // Full gain (ceiling over threshold) well before, reduced on the way out after.
+    const float fullGain = kCeilingMinus1 / powf(10.0f, -0.3f);
+    EXPECT_NEAR(out[964], 0.01f * fullGain, 1e-6f);
+    EXPECT_LT(out[1134], 0.01f * fullGain * 0.9f);
+    EXPECT_LT(out[1164], out[1134] * 1.0f + 0.01f * fullGain);
+    EXPECT_GT(out[1164], out[1134]);  // recovering over the release
+}
+
+TEST(Limiter, FinalClampHoldsWithCeilingZeroAndDeepThreshold) {
+    Limiter limiter;
+    setLimiterParameters(limiter, -24.0f, 0.0f, 120.0f, kRate);
+    std::vector<float> input = sine(4.0f, 50.0, 22050);
+    for (size_t n = 0; n < input.size(); n += 97) input[n] = -8.0f;
+    const std::vector<float> out = limit(limiter, input);
+    EXPECT_LE(peak(out), 0.99996f);
+    EXPECT_GT(peak(out), 0.999f);
+}
+
+TEST(Limiter, ThresholdChangeGlidesOverAboutAThousandSamplesThenSnaps) {
+    Limiter limiter;
+    setLimiterParameters(limiter, 0.0f, -1.0f, 120.0f, kRate);
+    limit(limiter, std::vector<float>(128, 0.0f));
+    EXPECT_EQ(limiter.glideIn, limiter.inGain);
+
+    setLimiterParameters(limiter, -6.0f, -1.0f, 120.0f, kRate);
+    const float from = 1.0f;
+    const float to = limiter.inGain;
+    limit(limiter, std::vector<float>(1000, 0.0f));
+    const float covered = (limiter.glideIn - from) / (to - from);
+    EXPECT_NEAR(covered, 1.0f - std::exp(-1.0f), 0.01f);
+
+    int samples = 1000;
+    while (limiter.glideIn != limiter.inGain && samples < 20000) {
+        limit(limiter, std::vector<float>(64, 0.0f));
+        samples += 64;
+    }
+    EXPECT_EQ(limiter.glideIn, limiter.inGain);
+    EXPECT_EQ(limiter.glideOut, limiter.outGain);
+    // ln(1e-4 x 2) / ln(0.999): the snap comes once within a ten-thousandth.
+    EXPECT_NEAR(samples, 8500, 200);
+}
+
+TEST(Limiter, ReleaseChangeActsAtOnceWithoutAGlide) {
+    Limiter limiter;
+    setLimiterParameters(limiter, -6.0f, -1.0f, 120.0f, kRate);
+    limit(limiter, std::vector<float>(64, 0.0f));
+    setLimiterParameters(limiter, -6.0f, -1.0f, 10.0f, kRate);
+    EXPECT_FLOAT_EQ(limiter.releaseCoef, static_cast<float>(std::pow(0.1, 1.0 / (kRate * 0.010))));
+    EXPECT_EQ(limiter.glideIn, limiter.inGain);
+}
+
+TEST(Limiter, SilenceGivesSilenceAndKeepsUnityGain) {
+    Limiter limiter;
+    setLimiterParameters(limiter, -24.0f, -12.0f, 10.0f, kRate);
+    const std::vector<float> out = limit(limiter, std::vector<float>(5000, 0.0f), 37);
+    EXPECT_EQ(peak(out), 0.0f);
+    EXPECT_EQ(limiter.gain, 1.0f);
+}
+
+TEST(Limiter, SubBlockSizeDoesNotChangeTheOutput) {
+    std::vector<float> input = sine(3.0f, 50.0, 10000);
+    for (size_t n = 0; n < input.size(); n += 331) input[n] = 5.0f;
+    std::vector<float> reference;
+    for (int subBlock : {64, 1, 17, 63}) {
+        Limiter limiter;
+        setLimiterParameters(limiter, -18.0f, -3.0f, 50.0f, kRate);
+        const std::vector<float> out = limit(limiter, input, subBlock);
+        if (reference.empty()) reference = out;
+        EXPECT_EQ(out, reference) << subBlock;
+    }
+}
+
+TEST(Limiter, BothChannelsShareOneGain) {
+    mpc::FlushToZeroScope flushToZero;
+    Limiter limiter;
+    setLimiterParameters(limiter, -6.0f, -1.0f, 120.0f, kRate);
+    std::vector<float> loud(512, 0.0f), quiet(512, 0.1f), outA(512), outB(512);
+    loud[300] = 1.0f;
+    for (int start = 0; start < 512; start += 64) {
+        limitBlock(limiter, &loud[start], &quiet[start], &outA[start], &outB[start], 64);
+    }
+    const float fullGain = kCeilingMinus1 / powf(10.0f, -0.3f);
+    EXPECT_NEAR(outB[300], 0.1f * fullGain, 1e-6f);
+    EXPECT_NEAR(outA[364], kCeilingMinus1, 1e-5f);
+    EXPECT_NEAR(outB[364], 0.1f * kCeilingMinus1, 1e-6f);  // ducked by the other channel's peak
+}
+
+}  // namespace
