@@ -1,0 +1,100 @@
+-- Drives a headless Ardour session with TUNDRIX on a MIDI track.
+--   create VSTDIR SESSIONDIR NAME EXPORTDIR: new 48 kHz session, Ghost off,
+--     exports "ghosted", "default" and "loud", sets Level to its top, saves.
+--   reopen VSTDIR SESSIONDIR NAME EXPORTDIR: loads the saved session, checks
+--     the restored parameters and exports "reopened".
+-- Prints "param NAME VALUE" lines; exits non-zero on the first failure.
+local phase, vstDir, sessionDir, sessionName, exportDir = arg[1], arg[2], arg[3], arg[4], arg[5]
+
+-- The id of tests/host/ardour-export/float-wav.preset.
+local floatWavPreset = "8d7e2f3a-4b1c-4e5d-9f60-7a8b9c0d1e2f"
+local rate = 48000
+local trackName = "Kick"
+local kLevel, kGhost, kClock, kPattern = 0, 2, 3, 4
+
+local function fail(message)
+  print("FAIL: " .. message)
+  os.exit(1)
+end
+
+local function param(proc, index, label)
+  local value = ARDOUR.LuaAPI.get_processor_param(proc, index, true)
+  print(string.format("param %s %.6f", label, value))
+  return value
+end
+
+local function expectParam(proc, index, label, expected)
+  local value = param(proc, index, label)
+  if math.abs(value - expected) > 1e-6 then
+    fail(string.format("%s is %.6f, expected %.6f", label, value, expected))
+  end
+end
+
+local function export(session, name, seconds)
+  local e = session:simple_export()
+  if not e:set_preset(floatWavPreset) then fail("the float WAV export preset was not found") end
+  e:set_folder(exportDir)
+  e:set_name(name)
+  e:set_range(0, seconds * rate)
+  if not e:check_outputs() then fail("the export has no outputs") end
+  if not e:run_export() then fail("export " .. name .. " failed") end
+  print("exported " .. name)
+end
+
+local function instrumentOf(session)
+  local route = session:route_by_name(trackName)
+  if route:isnil() then fail("no track " .. trackName) end
+  local proc = route:nth_plugin(0)
+  if proc:isnil() or proc:to_insert():isnil() then fail("the track has no plug-in") end
+  if proc:display_name() ~= "TUNDRIX" then fail("the track's plug-in is " .. proc:display_name()) end
+  return proc
+end
+
+ARDOUR.config():set_plugin_path_lxvst(vstDir)
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+if not backend then fail("no Dummy backend") end
+backend:set_device_name("Silence")
+
+if phase == "create" then
+  local session = create_session(sessionDir, sessionName, rate)
+  if not session then fail("create_session") end
+  if session:nominal_sample_rate() ~= rate then fail("session rate " .. session:nominal_sample_rate()) end
+
+  local info = ARDOUR.LuaAPI.new_plugin_info("TUNDRIX", ARDOUR.PluginType.LXVST)
+  if info:isnil() then fail("Ardour does not know TUNDRIX") end
+  local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
+                                        ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1,
+                                        trackName, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,
+                                        false)
+  if tracks:size() ~= 1 then fail("new_midi_track") end
+  local proc = instrumentOf(session)
+  expectParam(proc, kGhost, "ghost", 1)
+  expectParam(proc, kClock, "clock", 1)
+  expectParam(proc, kPattern, "pattern", 0)
+  local defaultLevel = param(proc, kLevel, "level")
+
+  export(session, "ghosted", 2)
+  if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end
+  expectParam(proc, kGhost, "ghost", 0)
+  export(session, "default", 4)
+  if not ARDOUR.LuaAPI.set_processor_param(proc, kLevel, 1) then fail("setting level") end
+  expectParam(proc, kLevel, "level", 1)
+  export(session, "loud", 4)
+
+  if session:save_state("") ~= 0 then fail("save_state") end
+  close_session()
+  -- The reopened session must not merely keep a fresh instance's defaults.
+  if math.abs(defaultLevel - 1) < 1e-3 then fail("level already at its top by default") end
+elseif phase == "reopen" then
+  local session = load_session(sessionDir, sessionName)
+  if not session then fail("load_session") end
+  local proc = instrumentOf(session)
+  expectParam(proc, kGhost, "ghost", 0)
+  expectParam(proc, kLevel, "level", 1)
+  expectParam(proc, kClock, "clock", 1)
+  expectParam(proc, kPattern, "pattern", 0)
+  export(session, "reopened", 4)
+  close_session()
+else
+  fail("unknown phase " .. tostring(phase))
+end

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Plays the built module in a real host: a headless Ardour 7 session at
+# 48 kHz (Dummy backend, 120 BPM) with TUNDRIX on a MIDI track. Its Auto Clock
+# plays one kick per beat while the export rolls the transport. Checks the
+# exported audio, then that a saved and reopened session restores the
+# parameters and still plays. Skipped (exit 77) without Ardour or sox.
+set -euo pipefail
+module=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+scanner=/usr/lib/ardour7/ardour-vst-scanner
+for tool in ardour7-lua sox; do
+  command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
+done
+[ -x "$scanner" ] || { echo "no Ardour scanner here"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/vst" "$work/cache" "$work/config" "$work/home" "$work/formats" "$work/export"
+export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
+cp "$here"/ardour-export/* "$work/formats/"
+
+# The session program only reads the scanner's cache, and trusts it only when
+# it is newer than the module.
+cp "$module" "$work/vst/TUNDRIX.so"
+touch -d '-1 minute' "$work/vst/TUNDRIX.so"
+LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$work/vst/TUNDRIX.so" > "$work/scan.log" 2>&1 \
+  || { cat "$work/scan.log"; exit 1; }
+[ -n "$(find "$work/cache" -name '*.v2i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
+
+run_phase() {
+  local log=$work/$1.log
+  if ! ardour7-lua "$here/ardour-session.lua" "$1" "$work/vst" "$work/session" kick "$work/export" > "$log" 2>&1; then
+    echo "the $1 phase failed:"; cat "$log"; exit 1
+  fi
+  grep -E '^(param|exported) ' "$log" | sed "s/^/$1: /"
+}
+
+# Peak of FILE over LENGTH samples from START, of channel CHANNEL or of all.
+peak() {
+  sox "$1" -n ${4:+remix "$4"} trim "$2s" "$3s" stat 2>&1 \
+    | awk '/^Maximum amplitude/ { hi = $3 } /^Minimum amplitude/ { lo = -$3 } END { print (hi > lo ? hi : lo) }'
+}
+holds() { awk -v a="$1" -v b="$3" "BEGIN { exit !(a $2 b) }"; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+rate=48000
+beat=$((rate / 2))
+
+check_file() {
+  local file=$work/export/$1.wav seconds=$2
+  [ -f "$file" ] || fail "no export $1.wav"
+  local info
+  info=$(soxi "$file" 2> /dev/null)
+  grep -q 'Sample Rate *: 48000' <<< "$info" || fail "$1.wav is not at 48 kHz"
+  grep -q 'Sample Encoding: 32-bit Floating Point PCM' <<< "$info" || fail "$1.wav is not 32-bit float"
+  [ "$(soxi -s "$file" 2> /dev/null)" -eq $((seconds * rate)) ] || fail "$1.wav does not last $seconds s"
+}
+
+# One hit per beat: loud at the start of each beat, faded at its end.
+check_beats() {
+  local file=$work/export/$1.wav b onset tail
+  for ((b = 0; b < 8; b++)); do
+    for channel in 1 2; do
+      onset=$(peak "$file" $((b * beat)) $((rate / 20)) $channel)
+      tail=$(peak "$file" $((b * beat + beat - rate / 10)) $((rate / 10)) $channel)
+      [ $channel -eq 1 ] && echo "$1: beat $b onset peak $onset, tail peak $tail"
+      holds "$onset" '>=' 0.05 || fail "beat $b of $1.wav (channel $channel) has no hit"
+      holds "$tail" '<' "$(awk -v o="$onset" 'BEGIN { print o / 4 }')" \
+        || fail "beat $b of $1.wav (channel $channel) does not fade before the next"
+    done
+  done
+}
+
+run_phase create
+
+check_file ghosted 2
+ghosted=$(peak "$work/export/ghosted.wav" 0 $((2 * rate)))
+echo "ghosted: peak $ghosted"
+holds "$ghosted" '==' 0 || fail "the main pair sounds while Ghost is on"
+
+check_file default 4
+default=$(peak "$work/export/default.wav" 0 $((4 * rate)))
+echo "default: peak $default"
+holds "$default" '<' 1.0 || fail "the default export clips"
+check_beats default
+
+# Level at its top drives the limiter: the peak holds at its -1 dB ceiling.
+ceiling=0.8913
+check_file loud 4
+loud=$(peak "$work/export/loud.wav" 0 $((4 * rate)))
+echo "loud: peak $loud (ceiling $ceiling)"
+holds "$loud" '<=' $ceiling || fail "the loud export passes the limiter's ceiling"
+holds "$loud" '>' "$default" || fail "Level at its top is not louder"
+check_beats loud
+
+run_phase reopen
+
+check_file reopened 4
+reopened=$(peak "$work/export/reopened.wav" 0 $((4 * rate)))
+echo "reopened: peak $reopened"
+holds "$(awk -v a="$reopened" -v b="$loud" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" '<' 0.001 \
+  || fail "the reopened session does not play as it was saved"
+echo "ok"
