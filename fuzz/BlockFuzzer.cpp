@@ -1,0 +1,107 @@
+// Blocks driven from the fuzzer's bytes through the record, as a host drives
+// them: parameter writes, a transport answer, a MIDI list with arbitrary
+// offsets, then the block. Every output sample stays finite within [-1, 1].
+
+#include <cstdint>
+#include <cstring>
+
+#include "fuzz/FuzzInput.h"
+#include "vst/EntryPoint.h"
+#include "vst/VstRecords.h"
+
+namespace {
+
+constexpr int kMaxEvents = 64;
+constexpr int32_t kMaxFrames = 4096;
+constexpr int kNumOutputs = 4;
+constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f, 8000.0f, 192000.0f, 22050.0f, 1.0f, 0.0f};
+
+mpc::VstTimeInfo hostTime;
+
+intptr_t host(mpc::EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    if (opcode == mpc::audioMasterVersion) return mpc::kVstVersion;
+    if (opcode == mpc::audioMasterGetTime) return reinterpret_cast<intptr_t>(&hostTime);
+    return 0;
+}
+
+struct EventList {
+    mpc::VstEvents header;
+    mpc::VstEvent* more[kMaxEvents];
+};
+
+void readTransport(fuzz::FuzzInput& input) {
+    std::memset(&hostTime, 0, sizeof hostTime);
+    const uint8_t kind = input.byte();
+    hostTime.flags = (kind & 1 ? mpc::kVstTransportPlaying : 0) | mpc::kVstTempoValid | mpc::kVstPpqPosValid;
+    // Either a tempo and position a host would send, or any bits at all.
+    if (kind & 2) {
+        hostTime.tempo = input.value<double>();
+        hostTime.ppqPos = input.value<double>();
+    } else {
+        hostTime.tempo = 20.0 + input.byte() * 2.0;
+        hostTime.ppqPos = input.value<uint16_t>() / 64.0;
+    }
+    hostTime.timeSigNumerator = 4;
+    hostTime.timeSigDenominator = 4;
+}
+
+void runBlock(mpc::EffectRecord* effect, fuzz::FuzzInput& input, float** outputs) {
+    const int32_t frames = 1 + static_cast<int32_t>(input.value<uint16_t>() % kMaxFrames);
+
+    const int writes = input.byte() % 8;
+    for (int w = 0; w < writes; ++w) {
+        const int32_t index = input.byte() % (effect->numParams + 2) - 1;  // one beyond each end
+        const uint8_t how = input.byte();
+        const float value = how & 1 ? input.value<float>() : input.byte() / 255.0f;
+        effect->setParameter(effect, index, value);
+    }
+    readTransport(input);
+
+    mpc::VstMidiEvent events[kMaxEvents];
+    EventList list;
+    std::memset(&list, 0, sizeof list);
+    const int count = input.byte() % (kMaxEvents + 1);
+    mpc::VstEvent* pointers[kMaxEvents];
+    for (int k = 0; k < count; ++k) {
+        mpc::VstMidiEvent& event = events[k];
+        std::memset(&event, 0, sizeof event);
+        event.type = input.byte() < 16 ? mpc::kVstSysExType : mpc::kVstMidiType;
+        event.byteSize = static_cast<int32_t>(sizeof event);
+        event.deltaFrames = input.value<int32_t>();
+        for (int b = 0; b < 3; ++b) event.midiData[b] = static_cast<char>(input.byte());
+        pointers[k] = reinterpret_cast<mpc::VstEvent*>(&event);
+    }
+    list.header.numEvents = count;
+    std::memcpy(reinterpret_cast<unsigned char*>(&list) + offsetof(mpc::VstEvents, events), pointers,
+                static_cast<size_t>(count) * sizeof(mpc::VstEvent*));
+    effect->dispatcher(effect, mpc::effProcessEvents, 0, 0, &list.header, 0.0f);
+
+    effect->processReplacing(effect, nullptr, outputs, frames);
+    for (int c = 0; c < kNumOutputs; ++c) {
+        for (int32_t n = 0; n < frames; ++n) {
+            const float x = outputs[c][n];
+            if (!std::isfinite(x) || std::fabs(x) > 1.0f) fuzz::fail("output out of [-1, 1]", c * 100000 + n, x);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static float channels[kNumOutputs][kMaxFrames];
+    float* outputs[kNumOutputs] = {channels[0], channels[1], channels[2], channels[3]};
+    fuzz::FuzzInput input(data, size);
+
+    mpc::EffectRecord* effect = mpc::createEffect(&host, &mpc::createPlugin);
+    if (effect == nullptr) return 0;
+    const uint8_t rate = input.byte();
+    const float sampleRate = rate & 0x80 ? input.value<float>() : kRates[rate % 8];
+    effect->dispatcher(effect, mpc::effSetSampleRate, 0, 0, nullptr, sampleRate);
+    effect->dispatcher(effect, mpc::effSetBlockSize, 0, kMaxFrames, nullptr, 0.0f);
+    if (input.byte() & 1) effect->dispatcher(effect, mpc::effMainsChanged, 0, 1, nullptr, 0.0f);
+
+    for (int block = 0; block < 16 && input.remaining() > 0; ++block) runBlock(effect, input, outputs);
+    fuzz::requireCellsInRange(*static_cast<mpc::Plugin*>(effect->object));
+    effect->dispatcher(effect, mpc::effClose, 0, 0, nullptr, 0.0f);
+    return 0;
+}
