@@ -91,7 +91,7 @@ protected:
         const size_t bytes = sizeof(int32_t) + plain.size() * sizeof(float);
         std::unique_ptr<uint8_t[]> data(new uint8_t[bytes]);
         std::memcpy(data.get(), &count, sizeof count);
-        std::memcpy(data.get() + sizeof count, plain.data(), plain.size() * sizeof(float));
+        if (!plain.empty()) std::memcpy(data.get() + sizeof count, plain.data(), plain.size() * sizeof(float));
         return instance.call(effVendorSpecific, kMpcs, 2, data.get());
     }
 
