@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace host {
 
@@ -38,6 +40,20 @@ intptr_t ScriptedHost::callback(EffectRecord* effect, int32_t opcode, int32_t in
 int ScriptedHost::count(int32_t opcode) const {
     return static_cast<int>(
         std::count_if(requests.begin(), requests.end(), [opcode](const HostRequest& r) { return r.opcode == opcode; }));
+}
+
+void ScriptedHost::setTransport(bool playing, double tempo, double ppqPosition, double samplePosition,
+                                double sampleRate) {
+    answersTime = true;
+    timeInfo = {};
+    timeInfo.samplePos = samplePosition;
+    timeInfo.sampleRate = sampleRate;
+    timeInfo.ppqPos = ppqPosition;
+    timeInfo.tempo = tempo;
+    timeInfo.timeSigNumerator = 4;
+    timeInfo.timeSigDenominator = 4;
+    timeInfo.flags = mpc::kVstTempoValid | mpc::kVstPpqPosValid | mpc::kVstTimeSigValid;
+    if (playing) timeInfo.flags |= mpc::kVstTransportPlaying;
 }
 
 EntryPoint moduleEntryPoint() {
@@ -80,6 +96,37 @@ void Instance::processBlock(int32_t numFrames) {
         pointers.push_back(channel.data());
     }
     effect->processReplacing(effect, nullptr, pointers.data(), numFrames);
+}
+
+void Instance::start(float sampleRate, int32_t blockSize) {
+    call(mpc::effSetSampleRate, 0, 0, nullptr, sampleRate);
+    call(mpc::effSetBlockSize, 0, blockSize);
+    call(mpc::effMainsChanged, 0, 1);
+}
+
+intptr_t Instance::sendMidi(const std::vector<mpc::VstMidiEvent>& events) {
+    // The list's header declares room for two pointers; longer lists run on past it.
+    std::vector<mpc::VstMidiEvent> copies(events);
+    std::vector<unsigned char> list(offsetof(mpc::VstEvents, events) + (copies.size() + 2) * sizeof(void*));
+    const int32_t count = static_cast<int32_t>(copies.size());
+    std::memcpy(list.data() + offsetof(mpc::VstEvents, numEvents), &count, sizeof count);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        mpc::VstMidiEvent* event = &copies[i];
+        std::memcpy(list.data() + offsetof(mpc::VstEvents, events) + i * sizeof event, &event, sizeof event);
+    }
+    return call(mpc::effProcessEvents, 0, 0, list.data());
+}
+
+std::vector<std::vector<float>> Instance::render(int64_t totalFrames, int32_t blockSize, const BlockHook& beforeBlock) {
+    std::vector<std::vector<float>> whole(outputs.size());
+    for (int64_t first = 0; first < totalFrames; first += blockSize) {
+        if (beforeBlock) beforeBlock(first);
+        const int32_t frames = static_cast<int32_t>(std::min<int64_t>(blockSize, totalFrames - first));
+        processBlock(frames);
+        for (size_t c = 0; c < outputs.size(); ++c)
+            whole[c].insert(whole[c].end(), outputs[c].begin(), outputs[c].end());
+    }
+    return whole;
 }
 
 void Instance::close() {

@@ -5,6 +5,7 @@
 // request the plug-in makes.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "vst/VstRecords.h"
@@ -32,6 +33,8 @@ public:
     static intptr_t callback(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                              float option);
     int count(int32_t opcode) const;
+    // The time answer for a block: the transport at the block's first frame.
+    void setTransport(bool playing, double tempo, double ppqPosition, double samplePosition, double sampleRate);
 
     intptr_t versionAnswer = 2400;
     bool answersTime = false;
@@ -57,6 +60,14 @@ public:
     float getParameter(int32_t index) { return effect->getParameter(effect, index); }
     // Runs one block on freshly filled output buffers (every sample 1.0).
     void processBlock(int32_t numFrames);
+    // effSetSampleRate, effSetBlockSize and mains on, as a host starts an instance.
+    void start(float sampleRate, int32_t blockSize);
+    // effProcessEvents with a host-side list of the given MIDI events.
+    intptr_t sendMidi(const std::vector<mpc::VstMidiEvent>& events);
+    // Renders totalFrames in blocks of blockSize and returns every output
+    // channel whole; beforeBlock runs with each block's first frame.
+    using BlockHook = std::function<void(int64_t firstFrame)>;
+    std::vector<std::vector<float>> render(int64_t totalFrames, int32_t blockSize, const BlockHook& beforeBlock = {});
     void close();
 
     EffectRecord* effect = nullptr;
