@@ -101,6 +101,7 @@ public:
 
     // The block bridge (audio thread).
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
+    void clearOutputs(float** inputs, float** outputs, int32_t numFrames);
     void handleEvents(const VstEvents* events);
     void flushMidiOut();
 

@@ -109,18 +109,22 @@ void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
     context.numEvents = numMessages;
     context.sampleRate = sampleRate;
 
-    if (outputs != nullptr) {
-        for (int32_t k = 0; k < numOutputs; ++k) {
-            float* channel = outputs[k];
-            if (channel == nullptr || isInput(channel, inputs, numInputs)) continue;
-            std::memset(channel, 0, static_cast<size_t>(numFrames) * sizeof(float));
-        }
-    }
+    clearOutputs(inputs, outputs, numFrames);
 
     numMidiOut = 0;
     process(context);
     numMidiIn = 0;
     flushMidiOut();
+}
+
+// A channel that is also an input keeps its content.
+void Plugin::clearOutputs(float** inputs, float** outputs, int32_t numFrames) {
+    if (outputs == nullptr) return;
+    for (int32_t k = 0; k < numOutputs; ++k) {
+        float* channel = outputs[k];
+        if (channel == nullptr || isInput(channel, inputs, numInputs)) continue;
+        std::memset(channel, 0, static_cast<size_t>(numFrames) * sizeof(float));
+    }
 }
 
 void Plugin::handleEvents(const VstEvents* events) {

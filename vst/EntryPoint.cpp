@@ -90,7 +90,9 @@ void processReplacingCallback(EffectRecord* effect, float** inputs, float** outp
     try {
         plugin->processBlock(inputs, outputs, numFrames);
     } catch (...) {
-        // The failed block's MIDI is not replayed in the next one.
+        // The host hears silence for the failed block, and its MIDI is not
+        // replayed in the next one.
+        plugin->clearOutputs(inputs, outputs, numFrames);
         plugin->numMidiIn = 0;
         plugin->numMidiOut = 0;
     }

@@ -1,8 +1,11 @@
 #pragma once
 // Denormal numbers are treated as zero for the scope's lifetime, and the
 // previous floating-point control state comes back on every exit. x86-64 sets
-// both flush-to-zero and denormals-are-zero, which together match ARM's
-// single flush-to-zero mode, so both platforms compute the same bits.
+// both flush-to-zero and denormals-are-zero, which together act as ARM's
+// single flush-to-zero mode. One edge remains: x86 judges a result tiny after
+// rounding and ARM before, so a product that rounds up to exactly FLT_MIN is
+// kept on x86 and flushed on ARM; no value that reaches the outputs lives
+// that close to zero.
 
 #include <cstdint>
 

@@ -374,8 +374,11 @@ TEST_F(Adapter, FailuresInsideThePluginStayInside) {
 
     probe->failure = Failure::Prepare;
     EXPECT_EQ(call(effMainsChanged, 0, 1), 0);
-    block();
+    std::vector<float> stale(32, 0.75f);
+    float* outputs[2] = {stale.data(), nullptr};
+    effect->processReplacing(effect, nullptr, outputs, 32);
     EXPECT_EQ(probe->blocks, 0);
+    EXPECT_EQ(stale, std::vector<float>(32, 0.0f)) << "a failed block leaves silence, not the host's old buffer";
 
     probe->failure = Failure::Process;
     VstMidiEvent note = {};
