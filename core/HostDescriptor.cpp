@@ -1,6 +1,7 @@
 // The 'MPcs' request: a JSON description of the plug-in for hosts of the mpc
 // family, and bulk reading and writing of plain parameter values.
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -12,10 +13,13 @@ namespace {
 
 enum SdkToolsRequest : intptr_t { kDescribe = 1, kSetAll = 2, kGetAll = 3 };
 
+// "%.9g" as the C locale writes it, whatever locale the host has set: a
+// decimal comma would make the text invalid JSON.
 void appendNumber(std::string& out, double value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", value);
-    out += buffer;
+    const std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
+    out.append(buffer, written.ptr);
 }
 
 void appendBool(std::string& out, bool value) {

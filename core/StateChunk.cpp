@@ -106,8 +106,10 @@ const std::vector<uint8_t>& Plugin::getChunk() {
         const size_t idLength = id.size() < kMaxIdLength ? id.size() : kMaxIdLength;
         chunkBuffer.push_back(static_cast<uint8_t>(idLength));
         chunkBuffer.insert(chunkBuffer.end(), id.begin(), id.begin() + static_cast<std::ptrdiff_t>(idLength));
-        appendFloat(chunkBuffer, getParameterPlain(i));
-        appendFloat(chunkBuffer, getParameterNormalized(i));
+        // One read of the cell, so a host writing meanwhile cannot split the pair.
+        const float normalized = getParameterNormalized(i);
+        appendFloat(chunkBuffer, params[static_cast<size_t>(i)].toPlain(normalized));
+        appendFloat(chunkBuffer, normalized);
     }
     std::vector<uint8_t> extra;
     saveExtraState(extra);

@@ -30,7 +30,7 @@ bool usableSampleRate(double sampleRate) {
 }
 
 void writeSilence(const mpc::ProcessContext& context) {
-    if (context.outputs == nullptr) return;
+    if (context.outputs == nullptr || context.numFrames < 1) return;
     const int32_t channels = std::min(context.numOutputs, kNumOutputs);
     for (int32_t c = 0; c < channels; ++c) {
         float* out = context.outputs[c];

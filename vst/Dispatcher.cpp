@@ -2,6 +2,8 @@
 
 #include "vst/Dispatcher.h"
 
+#include <locale.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +91,14 @@ intptr_t parameterProperties(const Parameter& parameter, void* ptr) {
     return 1;
 }
 
+// A number as C writes it ("-6.5"), also when the host has switched to a
+// locale with decimal commas.
+double parseCNumber(const char* text, char** end) {
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    if (cLocale == static_cast<locale_t>(nullptr)) return std::strtod(text, end);
+    return strtod_l(text, end, cLocale);
+}
+
 // Sets parameter index from a text: switch keywords, choice names, or a
 // number in the parameter's plain unit.
 intptr_t setParameterFromText(Plugin& plugin, int32_t index, const char* text) {
@@ -113,7 +123,7 @@ intptr_t setParameterFromText(Plugin& plugin, int32_t index, const char* text) {
         return 0;
     }
     char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
+    const double parsed = parseCNumber(text, &end);
     if (end == text || std::isnan(parsed)) return 0;
     // Beyond float range the parameter's own clamp decides anyway.
     constexpr double kFloatMax = std::numeric_limits<float>::max();
