@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "instrument/Limiter.h"
 #include "vst/FlushToZero.h"
 
@@ -19,13 +19,13 @@ void limitBlockOfLookahead(benchmark::State& state) {
     for (int n = 0; n < tundrix::kLookahead; ++n) {
         input[n] = 1.8f * std::sin(0.05f * static_cast<float>(n)) * std::exp(-0.01f * static_cast<float>(n));
     }
-    const uint64_t allocationsBefore = bench::allocationCount.load();
+    const uint64_t allocationsBefore = allocation::count.load();
     for (auto _ : state) {
         tundrix::limitBlock(limiter, input, input, output, output, tundrix::kLookahead);
         benchmark::DoNotOptimize(output);
         benchmark::ClobberMemory();
     }
-    if (bench::allocationCount.load() != allocationsBefore) state.SkipWithError("the timed loop allocated");
+    if (allocation::count.load() != allocationsBefore) state.SkipWithError("the timed loop allocated");
     state.SetItemsProcessed(state.iterations() * tundrix::kLookahead);
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "instrument/TUNDRIX.h"
 #include "vst/FlushToZero.h"
 #include "vst/ProcessContext.h"
@@ -52,14 +52,14 @@ void processPlaying(benchmark::State& state) {
     context.timeSigDenominator = 4;
     const double ppqPerBlock = frames * kTempo / (60.0 * kSampleRate);
 
-    const uint64_t allocationsBefore = bench::allocationCount.load();
+    const uint64_t allocationsBefore = allocation::count.load();
     for (auto _ : state) {
         plugin.process(context);
         context.ppqPosition += ppqPerBlock;
         benchmark::DoNotOptimize(outputs[0][frames - 1]);
         benchmark::ClobberMemory();
     }
-    if (bench::allocationCount.load() != allocationsBefore) state.SkipWithError("the timed loop allocated");
+    if (allocation::count.load() != allocationsBefore) state.SkipWithError("the timed loop allocated");
     int activeVoices = 0;
     for (const tundrix::KickVoice& voice : plugin.voices) activeVoices += voice.active ? 1 : 0;
     if (activeVoices != tundrix::kNumVoices) state.SkipWithError("fewer than four voices were sounding");

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 #include "core/Plugin.h"
 #include "instrument/TUNDRIX.h"
 #include "vst/EntryPoint.h"
@@ -79,14 +79,14 @@ void processBlockWithNotes(benchmark::State& state) {
         outputs[c] = channels[c].data();
     }
 
-    const uint64_t allocationsBefore = bench::allocationCount.load();
+    const uint64_t allocationsBefore = allocation::count.load();
     for (auto _ : state) {
         effect->dispatcher(effect, mpc::effProcessEvents, 0, 0, &list.header, 0.0f);
         effect->processReplacing(effect, nullptr, outputs, frames);
         benchmark::DoNotOptimize(outputs[0][frames - 1]);
         benchmark::ClobberMemory();
     }
-    if (bench::allocationCount.load() != allocationsBefore) state.SkipWithError("the timed loop allocated");
+    if (allocation::count.load() != allocationsBefore) state.SkipWithError("the timed loop allocated");
     state.SetItemsProcessed(state.iterations() * frames);
     effect->dispatcher(effect, mpc::effClose, 0, 0, nullptr, 0.0f);
 }

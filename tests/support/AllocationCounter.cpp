@@ -1,16 +1,16 @@
-#include "bench/AllocationCounter.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
 
-namespace bench {
+namespace allocation {
 
-std::atomic<uint64_t> allocationCount{0};
+std::atomic<uint64_t> count{0};
 
-}  // namespace bench
+}  // namespace allocation
 
 void* operator new(std::size_t size) {
-    bench::allocationCount.fetch_add(1, std::memory_order_relaxed);
+    allocation::count.fetch_add(1, std::memory_order_relaxed);
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }
