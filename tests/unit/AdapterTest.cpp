@@ -210,6 +210,49 @@ TEST(AdapterRecord, CountsAndFlagsComeFromThePlugin) {
     EXPECT_EQ(dispatch(effect, effClose, 0, 0, nullptr, 0.0f), 0);
 }
 
+TEST(AdapterPrograms, NamesReachTheHostCutTo24Characters) {
+    struct WithPrograms : ProbePlugin {
+        WithPrograms() {
+            programs.push_back({"A Program Name Longer Than 24", {}});
+            programs.push_back({"Exactly Twenty-Four Char", {}});
+            programs.push_back({"Bass", {}});
+        }
+    };
+    EffectRecord* effect = createEffect(nullptr, [] { return static_cast<Plugin*>(new WithPrograms()); });
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->numPrograms, 3);
+    auto call = [effect](int32_t opcode, int32_t index, intptr_t value, void* ptr) {
+        return dispatch(effect, opcode, index, value, ptr, 0.0f);
+    };
+    const char* const shown[] = {"A Program Name Longer Th", "Exactly Twenty-Four Char", "Bass"};
+
+    for (int32_t k : {2, 0, 1}) {
+        EXPECT_EQ(call(effSetProgram, 0, k, nullptr), 0);
+        EXPECT_EQ(call(effGetProgram, 0, 0, nullptr), k);
+        char buffer[32];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(call(effGetProgramName, 0, 0, buffer), 0) << k;
+        EXPECT_STREQ(buffer, shown[k]);
+        EXPECT_EQ(buffer[std::strlen(shown[k]) + 1], 'x') << k;
+    }
+    // By index, whatever program is current.
+    for (int32_t k = 0; k < 3; ++k) {
+        char buffer[32];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(call(effGetProgramNameIndexed, k, 0, buffer), 1) << k;
+        EXPECT_STREQ(buffer, shown[k]);
+        EXPECT_EQ(buffer[std::strlen(shown[k]) + 1], 'x') << k;
+    }
+    EXPECT_EQ(call(effGetProgramNameIndexed, 0, 0, nullptr), 1);
+    for (int32_t k : {-1, 3, 1000}) {
+        char buffer[32];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(call(effGetProgramNameIndexed, k, 0, buffer), 0) << k;
+        EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, 'x')) << k;
+    }
+    EXPECT_EQ(call(effClose, 0, 0, nullptr), 0);
+}
+
 TEST_F(Adapter, LifecycleThroughRealCalls) {
     block(64);  // before any mains on: prepare, no reset
     EXPECT_EQ(probe->prepares, 1);
@@ -321,9 +364,12 @@ TEST(AdapterRouting, StateAndVendorRequestsAnswerAsTheFramework) {
     EXPECT_EQ(call(effVendorSpecific, mpeSettings, 1, &first), plugin.mpeSettingsRequest(1, &second));
     EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
 
-    char name[32];
-    EXPECT_EQ(call(effGetProgramNameIndexed, 0, 0, name), plugin.programNameAt(0) ? 1 : 0);
-    EXPECT_EQ(call(effGetProgramNameIndexed, 1, 0, name), plugin.programNameAt(1) ? 1 : 0);
+    char name[32] = {};
+    EXPECT_EQ(call(effGetProgramNameIndexed, 0, 0, name), 1);
+    EXPECT_STREQ(name, "Default");
+    std::memset(name, 'x', sizeof name);
+    EXPECT_EQ(call(effGetProgramNameIndexed, 1, 0, name), 0);
+    EXPECT_EQ(std::string(name, sizeof name), std::string(sizeof name, 'x'));
     EXPECT_EQ(call(effClose, 0, 0, nullptr), 0);
 }
 

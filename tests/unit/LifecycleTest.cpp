@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/Plugin.h"
 
 namespace {
@@ -10,16 +12,21 @@ class CountingPlugin : public mpc::Plugin {
 public:
     void prepare(double rate, int32_t maxBlock) override {
         ++prepares;
+        calls += 'P';
         preparedRate = rate;
         preparedBlock = maxBlock;
     }
-    void reset() override { ++resets; }
+    void reset() override {
+        ++resets;
+        calls += 'R';
+    }
     void process(const mpc::ProcessContext&) override {}
 
     int prepares = 0;
     int resets = 0;
     double preparedRate = 0.0;
     int32_t preparedBlock = 0;
+    std::string calls;  // 'P' for each prepare, 'R' for each reset, in order
 };
 
 TEST(Lifecycle, ConstructionDefaults) {
@@ -99,9 +106,15 @@ TEST(Lifecycle, MainsOnPreparesOnceAndResetsEachTime) {
     plugin.numMidiIn = 5;
     plugin.mainsOn();
     plugin.mainsOn();
-    EXPECT_EQ(plugin.prepares, 1);
-    EXPECT_EQ(plugin.resets, 2);
+    EXPECT_EQ(plugin.calls, "PRR");
     EXPECT_EQ(plugin.numMidiIn, 0);
+}
+
+TEST(Lifecycle, PreparationRunsBeforeAPendingReset) {
+    CountingPlugin plugin;
+    plugin.requestReset();
+    plugin.startBlock(64);
+    EXPECT_EQ(plugin.calls, "PR");
 }
 
 TEST(Lifecycle, MainsOnLeavesAPendingResetForTheNextBlock) {
@@ -109,8 +122,7 @@ TEST(Lifecycle, MainsOnLeavesAPendingResetForTheNextBlock) {
     plugin.requestReset();
     plugin.mainsOn();
     plugin.startBlock(64);
-    EXPECT_EQ(plugin.resets, 2);
-    EXPECT_EQ(plugin.prepares, 1);
+    EXPECT_EQ(plugin.calls, "PRR");
 }
 
 }  // namespace

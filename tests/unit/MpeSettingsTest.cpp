@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "instrument/TUNDRIX.h"
@@ -127,6 +128,62 @@ TEST(MpeSettings, ReadFillsTheRecord) {
         EXPECT_EQ(bytes[0], 0xab);
         EXPECT_EQ(bytes[1 + sizeof(MpeSettingsRecord)], 0xab);
         EXPECT_TRUE(plugin.changes.size() <= 4u);
+    }
+}
+
+// MPE roles held in Float parameters, so that their plain values can lie
+// between whole numbers.
+class FloatRolePlugin : public mpc::Plugin {
+public:
+    FloatRolePlugin() {
+        using K = mpc::ParameterKind;
+        keepParam1 = addParameter(makeParameter(K::Bool, "keep1", "Keep 1", "", 0.0f, 1.0f, 0.0f));
+        keepParam2 = addParameter(makeParameter(K::Bool, "keep2", "Keep 2", "", 0.0f, 1.0f, 0.0f));
+        mpeEnabledParam = addParameter(makeParameter(K::Bool, "mpe", "MPE", "", 0.0f, 1.0f, 1.0f));
+        mpeZoneParam = addParameter(makeParameter(K::Float, "zone", "Zone", "", -2.0f, 2.0f, 0.0f));
+        mpeMemberChannelsParam = addParameter(makeParameter(K::Float, "members", "Members", "", -16.0f, 16.0f, 15.0f));
+        mpePitchBendRangeParam = addParameter(makeParameter(K::Float, "bend", "Bend", "st", -256.0f, 256.0f, 48.0f));
+    }
+    void process(const mpc::ProcessContext&) override {}
+};
+
+TEST(MpeSettings, ReadRoundsHalfAwayFromZero) {
+    struct Case {
+        float zone, members, bend;
+        bool upperZone;
+        int32_t memberChannels, pitchBendRange;
+        int32_t first, last;  // as request 1 reports them
+    };
+    const std::vector<Case> cases = {
+        {0.5f, 4.5f, 120.5f, true, 5, 121, 10, 14},  // the range is not clamped on read
+        {1.5f, 14.5f, 95.5f, false, 15, 96, 1, 15},  // 1.5 is zone 2, not the upper zone
+        {1.25f, 5.25f, 47.25f, true, 5, 47, 10, 14},
+        {-0.5f, -2.5f, -0.5f, false, -3, -1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        FloatRolePlugin plugin;
+        const float plains[] = {c.zone, c.members, c.bend};
+        const int32_t roles[] = {plugin.mpeZoneParam, plugin.mpeMemberChannelsParam, plugin.mpePitchBendRangeParam};
+        for (int k = 0; k < 3; ++k) {
+            plugin.setParameterPlain(roles[k], plains[k]);
+            ASSERT_EQ(plugin.getParameterPlain(roles[k]), plains[k]);
+        }
+        const std::string what =
+            std::to_string(c.zone) + "/" + std::to_string(c.members) + "/" + std::to_string(c.bend);
+
+        const mpc::MpeSettings settings = plugin.readMpeSettings();
+        EXPECT_TRUE(settings.enabled) << what;
+        EXPECT_EQ(settings.upperZone, c.upperZone) << what;
+        EXPECT_EQ(settings.memberChannels, c.memberChannels) << what;
+        EXPECT_EQ(settings.pitchBendRange, c.pitchBendRange) << what;
+
+        HostRecord record;
+        EXPECT_EQ(plugin.mpeSettingsRequest(kRead, record.data()), 1) << what;
+        EXPECT_EQ(record.get(offsetof(MpeSettingsRecord, enabled)), 1) << what;
+        EXPECT_EQ(record.get(offsetof(MpeSettingsRecord, upperZone)), c.upperZone ? 1 : 0) << what;
+        EXPECT_EQ(record.get(offsetof(MpeSettingsRecord, firstMemberChannel)), c.first) << what;
+        EXPECT_EQ(record.get(offsetof(MpeSettingsRecord, lastMemberChannel)), c.last) << what;
+        EXPECT_EQ(record.get(offsetof(MpeSettingsRecord, pitchBendRange)), c.pitchBendRange) << what;
     }
 }
 

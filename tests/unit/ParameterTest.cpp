@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -97,16 +98,66 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"infinity clamps", make(ParameterKind::Float, -40, 6),
                                    std::numeric_limits<float>::infinity(), 1.0f}));
 
+uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 TEST(ParameterConversion, SumsAreFusedWithOneRounding) {
-    // min + t * (max - min) with a single rounding differs from the two-step
-    // result for these operands.
-    const Parameter linear = make(ParameterKind::Float, -40.0f, 6.0f);
-    for (float t : {0.1f, 0.3f, 0.6739f, 0.9f}) {
-        EXPECT_EQ(linear.toPlain(t), std::fma(t, 46.0f, -40.0f)) << t;
+    const struct {
+        const char* what;
+        Parameter parameter;
+        float t;
+        float fused;
+        float unfused;  // what a separate multiply and add would give
+    } cases[] = {
+        {"int -5..5 at 0.65", make(ParameterKind::Int, -5, 5), 0.65f, 1.0f, 2.0f},
+        {"int -4..6 at 0.45", make(ParameterKind::Int, -4, 6), 0.45f, 0.0f, 1.0f},
+        {"linear -40..6 at 0.3", make(ParameterKind::Float, -40, 6), 0.3f, -0x1.a33332p+4f, -0x1.a33334p+4f},
+        {"linear -40..6 at 0.9", make(ParameterKind::Float, -40, 6), 0.9f, 0x1.666654p+0f, 0x1.66664p+0f},
+        {"skew 0.3 at 0.63", make(ParameterKind::Float, -3, 7, 0.3f), 0.63f, -0x1.b67f9cp-1f, -0x1.b67fap-1f},
+        {"skew 0.3 at 0.7", make(ParameterKind::Float, -3, 7, 0.3f), 0.7f, 0x1.74d2cp-5f, 0x1.74d3p-5f},
+        {"skew 0.5 at 0.47", make(ParameterKind::Float, -3, 7, 0.5f), 0.47f, -0x1.94fdf4p-1f, -0x1.94fdfp-1f},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(bitsOf(c.fused), bitsOf(c.unfused)) << c.what;
+        EXPECT_EQ(bitsOf(c.parameter.toPlain(c.t)), bitsOf(c.fused)) << c.what;
     }
-    const Parameter skewed = make(ParameterKind::Float, -3.0f, 7.0f, 0.3f);
-    for (float t : {0.2f, 0.5f, 0.8f}) {
-        EXPECT_EQ(skewed.toPlain(t), std::fma(10.0f, powf(t, 1.0f / 0.3f), -3.0f)) << t;
+}
+
+// min * powf(max / min, t) one way, logf(x / min) / logf(max / min) the other,
+// to the last bit.
+TEST(ParameterConversion, LogMappingIsExact) {
+    const Parameter decades = make(ParameterKind::Float, 1, 100, 1, true);
+    const Parameter release = make(ParameterKind::Float, 10, 1000, 1, true);
+    const struct {
+        Parameter parameter;
+        float t;
+        float plain;
+    } toPlain[] = {{decades, 0.7f, 0x1.91e6dcp+4f},
+                   {decades, 0.9f, 0x1.f8c40cp+5f},
+                   {release, 0.5f, 100.0f},
+                   {release, 0.3f, 0x1.3e7c5ap+5f},
+                   {release, 0.9f, 0x1.3b7a88p+9f}};
+    for (const auto& c : toPlain) {
+        EXPECT_EQ(bitsOf(c.parameter.toPlain(c.t)), bitsOf(c.plain)) << c.parameter.min << " at " << c.t;
+    }
+    const struct {
+        Parameter parameter;
+        float plain;
+        float t;
+        float readBack;  // toPlain of t, as a cell holding t reads
+    } toNormalized[] = {
+        {release, 120.0f, 0x1.144538p-1f, 0x1.dffffep+6f},  // the release default reads back as 119.999992
+        {release, 15.0f, 0x1.68a288p-4f, 15.0f},           {release, 70.0f, 0x1.b0b0bp-2f, 0x1.17fffep+6f},
+        {release, 500.0f, 0x1.b2efb2p-1f, 0x1.f3fffep+8f}, {decades, 2.0f, 0x1.344134p-3f, 0x1.fffffep+0f},
+        {decades, 20.0f, 0x1.4d104ep-1f, 0x1.400002p+4f},
+    };
+    for (const auto& c : toNormalized) {
+        const float t = c.parameter.toNormalized(c.plain);
+        EXPECT_EQ(bitsOf(t), bitsOf(c.t)) << c.plain;
+        EXPECT_EQ(bitsOf(c.parameter.toPlain(t)), bitsOf(c.readBack)) << c.plain;
     }
 }
 

@@ -194,10 +194,22 @@ TEST(StateChunk, NormalisedValueIsUsedOnlyWhenInRangeAndConsistent) {
     };
     // "mix" runs linearly from 0 to 100; the tolerance at plain 10 is 0.0011.
     const std::vector<Case> cases = {
-        {"consistent", 10.0f, 0.10001f, 0.10001f},  {"just outside the tolerance", 10.0f, 0.10002f, 0.1f},
-        {"half a unit away", 10.0f, 0.105f, 0.1f},  {"above one", 30.0f, 1.5f, 0.3f},
-        {"below zero", 30.0f, -0.5f, 0.3f},         {"normalised NaN", 30.0f, nan, 0.3f},
-        {"plain out of range", 500.0f, 0.7f, 1.0f}, {"plain NaN keeps the value", nan, 0.4f, 0.5f},
+        {"consistent", 10.0f, 0.10001f, 0.10001f},
+        {"just outside the tolerance", 10.0f, 0.10002f, 0.1f},
+        {"half a unit away", 10.0f, 0.105f, 0.1f},
+        {"above one", 30.0f, 1.5f, 0.3f},
+        {"below zero", 30.0f, -0.5f, 0.3f},
+        {"normalised NaN", 30.0f, nan, 0.3f},
+        {"plain out of range", 500.0f, 0.7f, 1.0f},
+        {"plain NaN keeps the value", nan, 0.4f, 0.5f},
+        // toPlain exactly the single-precision tolerance away is still consistent; one step
+        // further is not, and the plain value gives 15.222 / 100 = 0x1.37bf1ep-3 instead.
+        {"on the tolerance above", 15.222f, 0x1.37c7ap-3f, 0x1.37c7ap-3f},
+        {"one step past it above", 15.222f, 0x1.37c7a2p-3f, 0x1.37bf1ep-3f},
+        {"on the tolerance below", 15.222f, 0x1.37b69ep-3f, 0x1.37b69ep-3f},
+        {"one step past it below", 15.222f, 0x1.37b69cp-3f, 0x1.37bf1ep-3f},
+        {"on the tolerance at plain 0", 0.0f, 0x1.0c6f7ap-20f, 0x1.0c6f7ap-20f},
+        {"one step past it at plain 0", 0.0f, 0x1.0c6f7cp-20f, 0.0f},
     };
     for (const Case& c : cases) {
         ServicesTestPlugin plugin;
