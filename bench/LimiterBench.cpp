@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "tests/support/AllocationCounter.h"
 #include "instrument/Limiter.h"
+#include "tests/support/AllocationCounter.h"
 #include "vst/FlushToZero.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/support/AllocationCounter.h"
 #include "instrument/TUNDRIX.h"
+#include "tests/support/AllocationCounter.h"
 #include "vst/FlushToZero.h"
 #include "vst/ProcessContext.h"
 

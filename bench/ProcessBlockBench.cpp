@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/support/AllocationCounter.h"
 #include "core/Plugin.h"
 #include "instrument/TUNDRIX.h"
+#include "tests/support/AllocationCounter.h"
 #include "vst/EntryPoint.h"
 #include "vst/VstRecords.h"
 

@@ -70,8 +70,8 @@ bool writeWav(const char* path, const std::vector<float>& interleaved, int chann
     return std::fclose(file) == 0;
 }
 
-intptr_t dispatch(mpc::EffectRecord* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
-                  void* ptr = nullptr, float option = 0.0f) {
+intptr_t dispatch(mpc::EffectRecord* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                  float option = 0.0f) {
     return effect->dispatcher(effect, opcode, index, value, ptr, option);
 }
 
@@ -148,7 +148,8 @@ int main(int argc, char** argv) {
         for (int c = 0; c < channels; ++c) outputs[static_cast<size_t>(c)] = buffers[static_cast<size_t>(c)].data();
         effect->processReplacing(effect, nullptr, outputs.data(), count);
         for (int i = 0; i < count; ++i) {
-            for (int c = 0; c < channels; ++c) interleaved.push_back(buffers[static_cast<size_t>(c)][static_cast<size_t>(i)]);
+            for (int c = 0; c < channels; ++c)
+                interleaved.push_back(buffers[static_cast<size_t>(c)][static_cast<size_t>(i)]);
         }
     }
     dispatch(effect, mpc::effMainsChanged, 0, 0);
