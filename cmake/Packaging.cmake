@@ -4,11 +4,22 @@
 install(TARGETS TUNDRIX LIBRARY DESTINATION lib/vst)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)
 
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+# The archive's name says which machine it is for, in the words `uname -m`
+# and the distributions use.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(TUNDRIX_PLATFORM linux-arm64)
+  set(TUNDRIX_PLATFORM_TEXT "64-bit ARM Linux (aarch64, arm64), for a 64-bit operating system")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   set(TUNDRIX_PLATFORM linux-armhf)
+  set(TUNDRIX_PLATFORM_TEXT "32-bit ARM Linux, hard-float (armhf), ARMv7 or newer, for a 32-bit operating system")
 else()
   set(TUNDRIX_PLATFORM linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(TUNDRIX_PLATFORM_TEXT "64-bit PC Linux (${CMAKE_SYSTEM_PROCESSOR})")
 endif()
+# The archive's own short README: its platform and glibc floor, and where
+# the README says which archive fits which machine.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/archive-readme.txt.in ${CMAKE_BINARY_DIR}/README-${TUNDRIX_PLATFORM}.txt @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/README-${TUNDRIX_PLATFORM}.txt DESTINATION share/doc/tundrix)
 
 set(CPACK_GENERATOR TGZ)
 set(CPACK_PACKAGE_NAME TUNDRIX)

@@ -1,33 +1,108 @@
 #!/usr/bin/env bash
-# Checks the shipped module's dynamic interface: VSTPluginMain is its only
-# export, and it needs nothing at load time beyond the C library, the maths
-# library and the dynamic loader (the C++ runtime is linked in).
+# Checks what the loader on a user's machine sees of a shipped module, for any
+# target (readelf reads every ELF machine):
+#   check-module.sh elf MODULE CLASS MACHINE   e.g. elf TUNDRIX.so ELF64 AArch64
+#   check-module.sh hard-float MODULE          32-bit ARM: VFP arguments, no Advanced SIMD
+#   check-module.sh exports MODULE SYMBOL      SYMBOL is the only function it exports
+#   check-module.sh text-relocations MODULE
+#   check-module.sh needed MODULE              libc, libm and the loader only
+#   check-module.sh undefined MODULE           every strong import is a versioned glibc symbol
+#   check-module.sh glibc MODULE FLOOR         prints the newest glibc version needed,
+#                                              fails if it is newer than FLOOR
+# READELF may name the readelf to use.
 set -euo pipefail
-module=${1:?usage: check-module.sh path/to/TUNDRIX.so}
-status=0
 
-exports=$(nm -D --defined-only "$module" | awk '{print $NF}' | grep -v -x -E '_init|_fini|_edata|_end|__bss_start' || true)
-if [ "$exports" != "VSTPluginMain" ]; then
-  echo "exports other than VSTPluginMain:"
-  echo "$exports"
-  status=1
-fi
+check=${1:?check name}
+module=${2:?module path}
+readelf=${READELF:-readelf}
 
-needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-bad_needed=$(echo "$needed" | grep -v -x -E 'libc\.so\.[0-9]+|libm\.so\.[0-9]+|ld-linux[-a-z0-9_]*\.so\.[0-9]+' || true)
-if [ -n "$bad_needed" ]; then
-  echo "needs libraries besides libc, libm and the loader:"
-  echo "$bad_needed"
-  status=1
-fi
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+[ -f "$module" ] || fail "$module does not exist"
 
-# Strong undefined symbols must come from the C library's versioned set;
-# weak ones may stay unresolved.
-bad_undefined=$(nm -D --undefined-only "$module" | awk '$1 == "U" {print $2}' | grep -v -E '@GLIBC_[0-9.]+$' || true)
-if [ -n "$bad_undefined" ]; then
-  echo "undefined symbols outside libc, libm and the loader:"
-  echo "$bad_undefined"
-  status=1
-fi
+# Newer than FLOOR: the two sort the other way round.
+newer_than() {
+  [ "$1" != "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort -V | tail -n 1)" = "$1" ]
+}
 
-exit $status
+# Dynamic symbols as "Ndx Bind Type Name", one a line.
+dynamic_symbols() {
+  "$readelf" --dyn-syms --wide "$module" | awk '$1 ~ /^[0-9]+:$/ && NF >= 8 { print $7, $5, $4, $8 }'
+}
+
+case $check in
+elf)
+  class=${3:?ELF class}
+  machine=${4:?machine}
+  header=$("$readelf" -h "$module")
+  grep -Eq "^ *Class: +$class\$" <<<"$header" || fail "not an $class file"
+  grep -Eq "^ *Machine: +$machine\$" <<<"$header" || fail "machine is not $machine: $(grep Machine: <<<"$header")"
+  grep -Eq '^ *Type: +DYN' <<<"$header" || fail "not a shared object"
+  echo "$class $machine shared object"
+  ;;
+hard-float)
+  "$readelf" -h "$module" | grep -Eq '^ *Flags:.*hard-float ABI' ||
+    fail "header lacks the hard-float ABI flag"
+  attributes=$("$readelf" -A "$module")
+  grep -Eq 'Tag_ABI_VFP_args: VFP registers' <<<"$attributes" ||
+    fail "floating-point arguments are not passed in VFP registers"
+  # ARMv7's Advanced SIMD flushes denormals whatever the control register
+  # says, so code built for it would not compute the same bits as elsewhere.
+  if grep -q 'Tag_Advanced_SIMD_arch' <<<"$attributes"; then
+    fail "module uses Advanced SIMD: $(grep Tag_Advanced_SIMD_arch <<<"$attributes")"
+  fi
+  grep -E 'Tag_CPU_arch:|Tag_FP_arch:|Tag_ABI_VFP_args:' <<<"$attributes"
+  ;;
+exports)
+  symbol=${3:?exported symbol}
+  # The linker's own section markers are not exports.
+  exported=$(dynamic_symbols | awk '$1 != "UND" && ($2 == "GLOBAL" || $2 == "WEAK") { print $4 }' |
+    grep -Ev '^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|__end__|_bss_end__)$' || true)
+  [ "$exported" = "$symbol" ] || fail "exports are not exactly $symbol:"$'\n'"$exported"
+  dynamic_symbols | grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" || fail "$symbol is not a global function"
+  echo "exports $symbol only"
+  ;;
+text-relocations)
+  if "$readelf" -d "$module" | grep -q TEXTREL; then
+    fail "module has text relocations"
+  fi
+  echo "no text relocations"
+  ;;
+needed)
+  needed=$("$readelf" -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  for library in $needed; do
+    case $library in
+    libc.so.6 | libm.so.6 | ld-linux*.so.*) ;;
+    *) fail "needs $library" ;;
+    esac
+  done
+  echo "needs" $needed
+  ;;
+undefined)
+  # Weak imports may stay unresolved; strong ones must come from glibc.
+  strong=$(dynamic_symbols | awk '$1 == "UND" && $2 == "GLOBAL" { print $4 }' | grep -Ev '@GLIBC_[0-9.]+$' || true)
+  [ -z "$strong" ] || fail "imports from outside libc, libm and the loader:"$'\n'"$strong"
+  echo "every strong import is a glibc symbol"
+  ;;
+glibc)
+  floor=${3:?glibc floor}
+  versions=$("$readelf" -V --wide "$module" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/^GLIBC_//' | sort -uV)
+  [ -n "$versions" ] || fail "no GLIBC_ symbol versions found"
+  newest=$(tail -n 1 <<<"$versions")
+  echo "newest glibc symbol version needed: GLIBC_$newest (floor GLIBC_$floor)"
+  if newer_than "$newest" "$floor"; then
+    echo "Symbols needing more than GLIBC_$floor:"
+    dynamic_symbols | awk '{ print $4 }' | grep -o '[^ ]*@GLIBC_[0-9.]*$' | sort -u |
+      while read -r symbol; do
+        if newer_than "${symbol##*@GLIBC_}" "$floor"; then echo "  $symbol"; fi
+      done
+    fail "module needs GLIBC_$newest, newer than GLIBC_$floor"
+  fi
+  ;;
+*)
+  echo "unknown check: $check" >&2
+  exit 2
+  ;;
+esac
