@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/compare/LoadedModule.h"
+#include "tools/host/Instance.h"
+#include "tools/host/Module.h"
 
 namespace {
 
@@ -125,13 +127,11 @@ struct Difference {
 
 class Pair {
 public:
-    Pair(const tools::LoadedModule& a, const tools::LoadedModule& b) {
-        effects[0] = a.open(&hostCallback);
-        effects[1] = b.open(&hostCallback);
-    }
-    ~Pair() {
-        for (mpc::EffectRecord* effect : effects) {
-            if (effect != nullptr) tools::dispatch(effect, mpc::effClose);
+    Pair(const host::Module& a, const host::Module& b)
+        : instances{host::Instance(a, &hostCallback), host::Instance(b, &hostCallback)} {
+        for (int m = 0; m < 2; ++m) {
+            effects[m] = instances[m].effect;
+            if (effects[m] != nullptr) instances[m].call(mpc::effOpen);
         }
     }
     Pair(const Pair&) = delete;
@@ -142,8 +142,8 @@ public:
     // The same request to both; a different answer is a difference.
     bool both(Difference& diff, const char* name, int32_t opcode, int32_t index = 0, intptr_t value = 0,
               float option = 0.0f) {
-        const intptr_t ra = tools::dispatch(effects[0], opcode, index, value, nullptr, option);
-        const intptr_t rb = tools::dispatch(effects[1], opcode, index, value, nullptr, option);
+        const intptr_t ra = instances[0].call(opcode, index, value, nullptr, option);
+        const intptr_t rb = instances[1].call(opcode, index, value, nullptr, option);
         if (ra == rb) return true;
         diff.what = std::string(name) + " answered " + std::to_string(ra) + " and " + std::to_string(rb);
         return false;
@@ -159,7 +159,7 @@ public:
         for (int m = 0; m < 2; ++m) {
             std::vector<char> buffer(text.begin(), text.end());
             buffer.push_back('\0');
-            answers[m] = tools::dispatch(effects[m], mpc::effString2Parameter, index, 0, buffer.data());
+            answers[m] = instances[m].call(mpc::effString2Parameter, index, 0, buffer.data());
         }
         if (answers[0] != answers[1]) {
             diff.what = "effString2Parameter \"" + text + "\" answered differently";
@@ -182,7 +182,7 @@ public:
     bool saveChunks(Difference& diff) {
         for (int m = 0; m < 2; ++m) {
             void* data = nullptr;
-            const intptr_t size = tools::dispatch(effects[m], mpc::effGetChunk, 0, 0, &data);
+            const intptr_t size = instances[m].call(mpc::effGetChunk, 0, 0, &data);
             const uint8_t* bytes = static_cast<const uint8_t*>(data);
             chunks[m].assign(bytes, bytes + (size > 0 && bytes != nullptr ? size : 0));
         }
@@ -197,8 +197,8 @@ public:
         for (int m = 0; m < 2; ++m) {
             std::vector<uint8_t> bytes = chunks[m];
             if (corrupt && !bytes.empty()) bytes[position % bytes.size()] = byte;
-            answers[m] = tools::dispatch(effects[m], mpc::effSetChunk, 0, static_cast<intptr_t>(bytes.size()),
-                                         bytes.empty() ? nullptr : bytes.data());
+            answers[m] = instances[m].call(mpc::effSetChunk, 0, static_cast<intptr_t>(bytes.size()),
+                                           bytes.empty() ? nullptr : bytes.data());
         }
         if (answers[0] == answers[1]) return true;
         diff.what = "effSetChunk answered differently";
@@ -207,18 +207,7 @@ public:
 
     bool sendMidi(Difference& diff, const std::vector<mpc::VstMidiEvent>& events) {
         if (events.empty()) return true;
-        // The host's list: a header and room for one pointer per event.
-        std::vector<unsigned char> storage(sizeof(mpc::VstEvents) + events.size() * sizeof(mpc::VstEvent*));
-        mpc::VstEvents* list = reinterpret_cast<mpc::VstEvents*>(storage.data());
-        list->numEvents = static_cast<int32_t>(events.size());
-        list->reserved = 0;
-        mpc::VstEvent** pointers = list->events;
-        for (size_t i = 0; i < events.size(); ++i) {
-            pointers[i] = reinterpret_cast<mpc::VstEvent*>(const_cast<mpc::VstMidiEvent*>(&events[i]));
-        }
-        intptr_t answers[2];
-        for (int m = 0; m < 2; ++m) answers[m] = tools::dispatch(effects[m], mpc::effProcessEvents, 0, 0, list);
-        if (answers[0] == answers[1]) return true;
+        if (instances[0].sendMidi(events) == instances[1].sendMidi(events)) return true;
         diff.what = "effProcessEvents answered differently";
         return false;
     }
@@ -260,6 +249,7 @@ public:
     int32_t numParams() const { return effects[0]->numParams; }
 
 private:
+    host::Instance instances[2];
     mpc::EffectRecord* effects[2] = {nullptr, nullptr};
     std::vector<uint8_t> chunks[2];
     std::vector<std::vector<float>> buffers[2];
@@ -542,14 +532,15 @@ int main(int argc, char** argv) {
     }
     if (paths.size() != 2) usage(argv[0]);
 
-    const tools::LoadedModule a(paths[0]);
-    const tools::LoadedModule b(paths[1]);
-    for (const tools::LoadedModule* module : {&a, &b}) {
-        if (!module->ok()) {
-            std::fprintf(stderr, "cannot load: %s\n", module->error.c_str());
-            return 2;
-        }
+    std::unique_ptr<host::Module> modules[2];
+    try {
+        for (int m = 0; m < 2; ++m) modules[m] = std::make_unique<host::Module>(paths[m]);
+    } catch (const host::LoadError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
     }
+    const host::Module& a = *modules[0];
+    const host::Module& b = *modules[1];
 
     int64_t totalFrames = 0;
     for (uint64_t s = first; s < first + sessions; ++s) {
