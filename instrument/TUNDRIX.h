@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/FourCharCode.h"
 #include "core/Plugin.h"
 #include "instrument/KickVoice.h"
 #include "instrument/Limiter.h"

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/FlushToZero.h"
 #include "instrument/KickVoice.h"
 #include "instrument/TUNDRIX.h"
-#include "vst/FlushToZero.h"
 
 namespace {
 
