@@ -47,6 +47,7 @@ local function instrumentOf(session)
   local proc = route:nth_plugin(0)
   if proc:isnil() or proc:to_insert():isnil() then fail("the track has no plug-in") end
   if proc:display_name() ~= "TUNDRIX" then fail("the track's plug-in is " .. proc:display_name()) end
+  print("instrument ready")
   return proc
 end
 
@@ -62,11 +63,18 @@ if phase == "create" then
 
   local info = ARDOUR.LuaAPI.new_plugin_info("TUNDRIX", ARDOUR.PluginType.LXVST)
   if info:isnil() then fail("Ardour does not know TUNDRIX") end
+  -- The track is made without strict I/O and switched to it afterwards. Made
+  -- with it, inserting the instrument now and then fails to register the
+  -- track's "audio_out 1" ("Port already exists") and Ardour 7.3 aborts.
+  -- Strict I/O keeps the track at two outputs: the side-chain pair stays off
+  -- the master bus.
   local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
-                                        ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1,
+                                        ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), false, info, nil, nil, 1,
                                         trackName, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,
                                         false)
   if tracks:size() ~= 1 then fail("new_midi_track") end
+  if not tracks:front():set_strict_io(true) then fail("set_strict_io") end
+  if tracks:front():n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 1)
   expectParam(proc, kClock, "clock", 1)

@@ -28,10 +28,22 @@ LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$work/vst/TUNDRIX.so" > "$work/s
   || { cat "$work/scan.log"; exit 1; }
 [ -n "$(find "$work/cache" -name '*.v2i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
 
+# Runs one phase of the script; its output is line-buffered so that a crash
+# keeps it. A crash of Ardour before the plug-in was instantiated is Ardour's
+# alone: that phase is tried once more, and says so.
 run_phase() {
-  local log=$work/$1.log
-  if ! ardour7-lua "$here/ardour-session.lua" "$1" "$work/vst" "$work/session" kick "$work/export" > "$log" 2>&1; then
-    echo "the $1 phase failed:"; cat "$log"; exit 1
+  local log=$work/$1.log status=0 attempt
+  for attempt in 1 2; do
+    status=0
+    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$work/vst" "$work/session" kick "$work/export" \
+      > "$log" 2>&1 || status=$?
+    [ $status -ge 128 ] && [ $attempt -eq 1 ] && ! grep -qE '^instrument ready|Bypass Port for TUNDRIX' "$log" || break
+    echo "retrying the $1 phase: Ardour crashed (status $status) before the plug-in was instantiated:"
+    cat "$log"
+    [ "$1" = create ] && rm -rf "$work/session"
+  done
+  if [ $status -ne 0 ]; then
+    echo "the $1 phase failed (status $status); Ardour's log:"; cat "$log"; exit 1
   fi
   grep -E '^(param|exported) ' "$log" | sed "s/^/$1: /"
 }
