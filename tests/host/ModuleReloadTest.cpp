@@ -52,7 +52,13 @@ TEST(ModuleReload, AThousandLoadsLeaveHeapAndResidentMemoryAsTheyWere) {
     for (int n = 0; n < 1000; ++n) loadOnce();
     // A leak of the runtime's 72 KiB pool would add some 70 MB here.
     EXPECT_LE(heapInUse(), heap + 4096);
+#ifndef TUNDRIX_EMULATED
+    // Under an emulator the resident memory is the emulator's, which keeps
+    // the code it translated for every load.
     EXPECT_LE(residentBytes(), resident + 4 * 1024 * 1024);
+#else
+    (void)resident;
+#endif
 }
 
 }  // namespace
