@@ -51,7 +51,11 @@ local function instrumentOf(session)
   return proc
 end
 
-ARDOUR.config():set_plugin_path_lxvst(vstDir)
+-- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH).
+local searchPath = ARDOUR.config():get_plugin_path_lxvst()
+if not string.find(":" .. searchPath .. ":", ":" .. vstDir .. ":", 1, true) then
+  fail(vstDir .. " is not on Ardour's search path " .. searchPath)
+end
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend then fail("no Dummy backend") end
 backend:set_device_name("Silence")
@@ -73,6 +77,8 @@ if phase == "create" then
                                         trackName, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,
                                         false)
   if tracks:size() ~= 1 then fail("new_midi_track") end
+  -- Without strict I/O the track takes all four outputs, the key pair too.
+  if tracks:front():n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
   if not tracks:front():set_strict_io(true) then fail("set_strict_io") end
   if tracks:front():n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
   local proc = instrumentOf(session)

@@ -1,0 +1,17 @@
+# The README and the user's guide name the glibc floor the module checks hold
+# the modules to: cmake -DFLOOR=version -P documented-floor.cmake FILE...
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(index RANGE 4 ${last})
+  set(file ${CMAKE_ARGV${index}})
+  file(READ ${file} text)
+  string(REGEX MATCHALL "glibc[ \n]+[0-9]+\\.[0-9]+[ \n]+or[ \n]+newer" claims "${text}")
+  if(NOT claims)
+    message(FATAL_ERROR "${file} names no glibc floor")
+  endif()
+  foreach(claim IN LISTS claims)
+    string(REGEX MATCH "[0-9]+\\.[0-9]+" version "${claim}")
+    if(NOT version VERSION_EQUAL FLOOR)
+      message(FATAL_ERROR "${file} says glibc ${version}; the floor is ${FLOOR}")
+    endif()
+  endforeach()
+endforeach()
