@@ -355,9 +355,27 @@ TEST_F(BlockBridgeHost, DefaultsWithoutAHostOrAnAnswer) {
     }
 }
 
-TEST_F(BlockBridgeHost, EveryFieldFromAFullAnswer) {
-    host.info.flags = kVstTransportPlaying | kVstTransportRecording | kVstTransportCycleActive | kVstPpqPosValid |
-                      kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
+// One host answer holding a value in every field; its flags decide which of
+// them reach process. A field without its bit keeps its default.
+TEST_F(BlockBridgeHost, EachFieldComesFromTheAnswerOnlyWithItsBit) {
+    constexpr int32_t kAll = kVstTransportPlaying | kVstTransportRecording | kVstTransportCycleActive |
+                             kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
+    const struct {
+        int32_t flags;
+        bool playing, recording, looping, tempoValid, ppqValid;
+        double tempo, ppq, barStart, loopStart, loopEnd;
+        int32_t numerator, denominator;
+    } cases[] = {
+        {kAll, true, true, true, true, true, 133.5, 17.25, 16.0, 8.0, 24.0, 7, 8},
+        {kVstTransportPlaying, true, false, false, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstTransportRecording, false, true, false, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstTransportCycleActive, false, false, true, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstTempoValid, false, false, false, true, false, 133.5, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstPpqPosValid, false, false, false, false, true, 120.0, 17.25, 0.0, 0.0, 0.0, 4, 4},
+        {kVstBarsValid, false, false, false, false, false, 120.0, 0.0, 16.0, 0.0, 0.0, 4, 4},
+        {kVstCyclePosValid, false, false, false, false, false, 120.0, 0.0, 0.0, 8.0, 24.0, 4, 4},
+        {kVstTimeSigValid, false, false, false, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 7, 8},
+    };
     host.info.samplePos = 44100.0;
     host.info.ppqPos = 17.25;
     host.info.tempo = 133.5;
@@ -367,51 +385,27 @@ TEST_F(BlockBridgeHost, EveryFieldFromAFullAnswer) {
     host.info.timeSigNumerator = 7;
     host.info.timeSigDenominator = 8;
     plugin.sampleRate = 48000.0;
-    runBlock(plugin, 8);
-    const ProcessContext& c = plugin.received;
-    EXPECT_TRUE(c.hasTransport);
-    EXPECT_TRUE(c.playing);
-    EXPECT_TRUE(c.recording);
-    EXPECT_TRUE(c.looping);
-    EXPECT_TRUE(c.tempoValid);
-    EXPECT_TRUE(c.ppqValid);
-    EXPECT_EQ(c.tempo, 133.5);
-    EXPECT_EQ(c.ppqPosition, 17.25);
-    EXPECT_EQ(c.barStartPpq, 16.0);
-    EXPECT_EQ(c.loopStartPpq, 8.0);
-    EXPECT_EQ(c.loopEndPpq, 24.0);
-    EXPECT_EQ(c.samplePosition, 44100.0);
-    EXPECT_EQ(c.timeSigNumerator, 7);
-    EXPECT_EQ(c.timeSigDenominator, 8);
-    EXPECT_EQ(c.sampleRate, 48000.0);
-}
-
-TEST_F(BlockBridgeHost, FieldsWithoutTheirValidityBitAreDefaults) {
-    host.info.flags = kVstTransportPlaying;
-    host.info.samplePos = 512.0;
-    host.info.ppqPos = 3.0;
-    host.info.tempo = 90.0;
-    host.info.barStartPos = 2.0;
-    host.info.cycleStartPos = 1.0;
-    host.info.cycleEndPos = 5.0;
-    host.info.timeSigNumerator = 3;
-    host.info.timeSigDenominator = 2;
-    runBlock(plugin, 8);
-    const ProcessContext& c = plugin.received;
-    EXPECT_TRUE(c.hasTransport);
-    EXPECT_TRUE(c.playing);
-    EXPECT_FALSE(c.recording);
-    EXPECT_FALSE(c.looping);
-    EXPECT_FALSE(c.tempoValid);
-    EXPECT_EQ(c.tempo, 120.0);
-    EXPECT_FALSE(c.ppqValid);
-    EXPECT_EQ(c.ppqPosition, 0.0);
-    EXPECT_EQ(c.barStartPpq, 0.0);
-    EXPECT_EQ(c.loopStartPpq, 0.0);
-    EXPECT_EQ(c.loopEndPpq, 0.0);
-    EXPECT_EQ(c.samplePosition, 512.0);
-    EXPECT_EQ(c.timeSigNumerator, 4);
-    EXPECT_EQ(c.timeSigDenominator, 4);
+    for (const auto& row : cases) {
+        host.info.flags = row.flags;
+        runBlock(plugin, 8);
+        const ProcessContext& c = plugin.received;
+        SCOPED_TRACE(row.flags);
+        EXPECT_TRUE(c.hasTransport);
+        EXPECT_EQ(c.playing, row.playing);
+        EXPECT_EQ(c.recording, row.recording);
+        EXPECT_EQ(c.looping, row.looping);
+        EXPECT_EQ(c.tempoValid, row.tempoValid);
+        EXPECT_EQ(c.ppqValid, row.ppqValid);
+        EXPECT_EQ(c.tempo, row.tempo);
+        EXPECT_EQ(c.ppqPosition, row.ppq);
+        EXPECT_EQ(c.barStartPpq, row.barStart);
+        EXPECT_EQ(c.loopStartPpq, row.loopStart);
+        EXPECT_EQ(c.loopEndPpq, row.loopEnd);
+        EXPECT_EQ(c.timeSigNumerator, row.numerator);
+        EXPECT_EQ(c.timeSigDenominator, row.denominator);
+        EXPECT_EQ(c.samplePosition, 44100.0);
+        EXPECT_EQ(c.sampleRate, 48000.0);
+    }
 }
 
 TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
