@@ -14,6 +14,8 @@
 
 #include "core/Plugin.h"
 #include "tests/unit/ServicesTestPlugin.h"
+#include "tools/host/EventList.h"
+#include "tools/host/ScriptedHost.h"
 #include "vst/Dispatcher.h"
 #include "vst/EntryPoint.h"
 
@@ -72,17 +74,6 @@ public:
 Plugin* makeProbe() {
     return new ProbePlugin();
 }
-
-struct CountingHost {
-    static intptr_t callback(EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
-        ++calls;
-        return opcode == audioMasterVersion ? version : 0;
-    }
-    static int calls;
-    static intptr_t version;
-};
-int CountingHost::calls = 0;
-intptr_t CountingHost::version = 2400;
 
 class Adapter : public ::testing::Test {
 protected:
@@ -304,19 +295,13 @@ TEST_F(Adapter, UnusableSampleRatesLeaveTheRateAndPreparation) {
 }
 
 TEST_F(Adapter, MidiArrivingWhileOffNeverReachesProcess) {
-    VstMidiEvent note = {};
-    note.type = kVstMidiType;
-    note.midiData[0] = static_cast<char>(0x90);
-    struct {
-        int32_t numEvents;
-        intptr_t reserved;
-        VstEvent* events[2];
-    } list = {1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
-    EXPECT_EQ(call(effProcessEvents, 0, 0, &list), 1);
+    host::EventList notes;
+    notes.addMidi(0, 0x90);
+    EXPECT_EQ(call(effProcessEvents, 0, 0, notes.list()), 1);
     EXPECT_EQ(call(effMainsChanged, 0, 1), 0);
     block();
     EXPECT_EQ(probe->eventsSeen, 0);
-    EXPECT_EQ(call(effProcessEvents, 0, 0, &list), 1);
+    EXPECT_EQ(call(effProcessEvents, 0, 0, notes.list()), 1);
     block();
     EXPECT_EQ(probe->eventsSeen, 1);
 }
@@ -426,25 +411,26 @@ TEST(AdapterGuards, NullObjectAnswersNothing) {
 }
 
 TEST(AdapterGuards, CreationFailuresLeaveNothing) {
-    CountingHost::calls = 0;
-    CountingHost::version = 0;
+    host::ScriptedHost scripted;
+    scripted.versionAnswer = 0;
     static int made = 0;
     made = 0;
     auto counted = []() -> Plugin* {
         ++made;
         return new ProbePlugin();
     };
-    EXPECT_EQ(createEffect(&CountingHost::callback, counted), nullptr);
-    EXPECT_EQ(CountingHost::calls, 1);
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, counted), nullptr);
+    EXPECT_EQ(scripted.requests.size(), 1u);
+    EXPECT_EQ(scripted.count(audioMasterVersion), 1);
     EXPECT_EQ(made, 0) << "nothing is made for a host that refuses";
 
-    CountingHost::version = 1;
-    EXPECT_EQ(createEffect(&CountingHost::callback, []() -> Plugin* { throw std::bad_alloc(); }), nullptr);
-    EXPECT_EQ(createEffect(&CountingHost::callback, []() -> Plugin* { throw 7; }), nullptr);
-    EXPECT_EQ(createEffect(&CountingHost::callback, []() -> Plugin* { return nullptr; }), nullptr);
-    EffectRecord* effect = createEffect(&CountingHost::callback, counted);
+    scripted.versionAnswer = 1;
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { throw std::bad_alloc(); }), nullptr);
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { throw 7; }), nullptr);
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { return nullptr; }), nullptr);
+    EffectRecord* effect = createEffect(&host::ScriptedHost::callback, counted);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(static_cast<Plugin*>(effect->object)->hostCallback, &CountingHost::callback);
+    EXPECT_EQ(static_cast<Plugin*>(effect->object)->hostCallback, &host::ScriptedHost::callback);
     dispatch(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
@@ -467,14 +453,9 @@ TEST_F(Adapter, FailuresInsideThePluginStayInside) {
     EXPECT_EQ(stale, std::vector<float>(32, 0.0f)) << "a failed block leaves silence, not the host's old buffer";
 
     probe->failure = Failure::Process;
-    VstMidiEvent note = {};
-    note.type = kVstMidiType;
-    struct {
-        int32_t numEvents;
-        intptr_t reserved;
-        VstEvent* events[2];
-    } list = {1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
-    call(effProcessEvents, 0, 0, &list);
+    host::EventList notes;
+    notes.addMidi(0, 0);
+    call(effProcessEvents, 0, 0, notes.list());
     block();
     EXPECT_EQ(probe->blocks, 1);
     EXPECT_EQ(probe->numMidiIn, 0) << "a failed block's MIDI is not replayed";
