@@ -76,10 +76,10 @@ std::string presetUri(const BundleNames& names, const std::string& programName, 
     return names.uri + "#preset-" + candidate;
 }
 
-std::vector<std::string> presetUris(const Plugin& plugin, const BundleNames& names) {
+std::vector<std::string> presetUris(const BundleNames& names, const std::vector<Program>& presets) {
     std::set<std::string> used;
     std::vector<std::string> uris;
-    for (const Program& program : plugin.programs) uris.push_back(presetUri(names, program.name, used));
+    for (const Program& program : presets) uris.push_back(presetUri(names, program.name, used));
     return uris;
 }
 
@@ -153,11 +153,11 @@ std::string audioPort(const char* direction, const AudioPortName& name, uint32_t
 
 }  // namespace
 
-std::string manifestTurtle(const Plugin& plugin, const BundleNames& names) {
+std::string manifestTurtle(const BundleNames& names, const std::vector<Program>& presets) {
     std::string out = kPrefixes;
     out += "<" + names.uri + ">\n    a lv2:Plugin ;\n    lv2:binary <" + names.binary + "> ;\n    rdfs:seeAlso <" +
            names.description + "> .\n";
-    for (const std::string& uri : presetUris(plugin, names)) {
+    for (const std::string& uri : presetUris(names, presets)) {
         out += "\n<" + uri + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + names.uri + "> ;\n    rdfs:seeAlso <" +
                names.presets + "> .\n";
     }
@@ -212,12 +212,12 @@ std::string descriptionTurtle(const Plugin& plugin, const BundleNames& names, st
     return out;
 }
 
-std::string presetsTurtle(const Plugin& plugin, const BundleNames& names) {
-    const std::vector<std::string> uris = presetUris(plugin, names);
+std::string presetsTurtle(const Plugin& plugin, const BundleNames& names, const std::vector<Program>& presets) {
+    const std::vector<std::string> uris = presetUris(names, presets);
     if (uris.empty()) return {};
     std::string out = kPrefixes;
     for (size_t k = 0; k < uris.size(); ++k) {
-        const Program& program = plugin.programs[k];
+        const Program& program = presets[k];
         out += "<" + uris[k] + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + names.uri + "> ;\n    rdfs:label " +
                quoted(program.name);
         const size_t count = std::min(program.values.size(), plugin.params.size());

@@ -23,11 +23,13 @@ struct BundleNames {
     std::vector<AudioPortName> inputs;
 };
 
+// The manifest names the plug-in and one preset per program given.
+std::string manifestTurtle(const BundleNames& names, const std::vector<Program>& presets);
 // Empty when the names and the plug-in do not fit together (a port count or a
 // symbol clash); error tells which.
-std::string manifestTurtle(const Plugin& plugin, const BundleNames& names);
 std::string descriptionTurtle(const Plugin& plugin, const BundleNames& names, std::string& error);
-// One preset per factory program; empty when there are none.
-std::string presetsTurtle(const Plugin& plugin, const BundleNames& names);
+// One preset per program, its plain values on the control ports; empty when
+// there are none.
+std::string presetsTurtle(const Plugin& plugin, const BundleNames& names, const std::vector<Program>& presets);
 
 }  // namespace mpc::lv2

@@ -5,6 +5,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
+#include <lv2/presets/presets.h>
 #include <lv2/time/time.h>
 
 #include <algorithm>
@@ -247,14 +248,38 @@ std::string Plugin::saveState() {
 }
 
 void Plugin::restoreState(const std::string& turtle) {
-    UridMap& urids = world.urids();
-    LV2_URID_Map* map = urids.lv2Map();
-    LilvState* state = lilv_state_new_from_string(world.world(), map, turtle.c_str());
+    LilvState* state = lilv_state_new_from_string(world.world(), world.urids().lv2Map(), turtle.c_str());
     if (state == nullptr) throw std::runtime_error("lilv cannot read the state");
+    restore(state);
+}
+
+void Plugin::loadPreset(const std::string& label) {
+    LilvWorld* lilv = world.world();
+    LilvNode* presetClass = lilv_new_uri(lilv, LV2_PRESETS__Preset);
+    LilvNode* labelPredicate = lilv_new_uri(lilv, LILV_NS_RDFS "label");
+    LilvNodes* presets = lilv_plugin_get_related(world.plugin(), presetClass);
+    LilvState* state = nullptr;
+    LILV_FOREACH(nodes, i, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, i);
+        lilv_world_load_resource(lilv, preset);
+        LilvNode* name = lilv_world_get(lilv, preset, labelPredicate, nullptr);
+        if (name != nullptr && label == lilv_node_as_string(name)) {
+            state = lilv_state_new_from_world(lilv, world.urids().lv2Map(), preset);
+        }
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(labelPredicate);
+    lilv_node_free(presetClass);
+    if (state == nullptr) throw std::runtime_error("no preset " + label);
+    restore(state);
+}
+
+void Plugin::restore(LilvState* state) {
     auto setPort = [](const char* symbol, void* user, const void* value, uint32_t size, uint32_t) {
         if (size == sizeof(float)) std::memcpy(&static_cast<Plugin*>(user)->control(symbol), value, sizeof(float));
     };
-    lilv_state_restore(state, lilvInstance, setPort, this, 0, urids.features());
+    lilv_state_restore(state, lilvInstance, setPort, this, 0, world.urids().features());
     lilv_state_free(state);
 }
 

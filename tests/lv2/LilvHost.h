@@ -98,6 +98,8 @@ public:
     std::string saveState();
     // The snapshot read back from Turtle and restored, port values included.
     void restoreState(const std::string& turtle);
+    // The preset with this label from the bundle, restored as a host loads it.
+    void loadPreset(const std::string& label);
 
     LilvInstance* instance() const { return lilvInstance; }
     // Outputs are at least this long, so that a run of 0 frames has buffers.
@@ -106,6 +108,7 @@ public:
     uint32_t eventPort = 0;
 
 private:
+    void restore(LilvState* state);
     void forgeNumber(LV2_URID key, float value);
     World& world;
     LilvInstance* lilvInstance = nullptr;
