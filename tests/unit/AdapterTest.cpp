@@ -342,9 +342,9 @@ TEST(AdapterRouting, StateAndVendorRequestsAnswerAsTheFramework) {
 
     const void* address = nullptr;
     const intptr_t size = call(effGetChunk, 1, 0, &address);
-    EXPECT_EQ(address, static_cast<const void*>(plugin.chunkBuffer.data()));
-    EXPECT_EQ(size, static_cast<intptr_t>(plugin.chunkBuffer.size()));
-    const std::vector<uint8_t> chunk = plugin.chunkBuffer;
+    EXPECT_EQ(address, static_cast<const void*>(plugin.chunkBuffer.forThisThread().data()));
+    EXPECT_EQ(size, static_cast<intptr_t>(plugin.chunkBuffer.forThisThread().size()));
+    const std::vector<uint8_t> chunk = plugin.chunkBuffer.forThisThread();
     EXPECT_EQ(call(effGetChunk, 0, 0, nullptr), 0);
 
     plugin.resetPending = false;

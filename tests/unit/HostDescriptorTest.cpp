@@ -27,7 +27,7 @@ std::string describe(mpc::Plugin& plugin) {
     const intptr_t length = plugin.sdkToolsRequest(kDescribe, storage + 1);
     const char* text;
     std::memcpy(&text, storage + 1, sizeof text);
-    EXPECT_EQ(text, plugin.descriptorJson.c_str());
+    EXPECT_EQ(text, plugin.descriptorJson.forThisThread().c_str());
     EXPECT_EQ(static_cast<size_t>(length), std::strlen(text));
     return std::string(text, static_cast<size_t>(length));
 }
@@ -175,7 +175,7 @@ TEST(HostDescriptor, NullDataAndUnknownRequestsAnswerZero) {
     EXPECT_EQ(buffer, std::vector<uint8_t>(256, 0x5a));
     EXPECT_TRUE(plugin.changes.empty());
     EXPECT_FALSE(plugin.resetPending.load());
-    EXPECT_TRUE(plugin.descriptorJson.empty());
+    EXPECT_TRUE(plugin.descriptorJson.forThisThread().empty());
 }
 
 // Request 2's input, one byte past an aligned address.

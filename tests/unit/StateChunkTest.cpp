@@ -117,7 +117,7 @@ TEST(StateChunk, LayoutIsLittleEndianWithIdsCutTo255Bytes) {
 
     // The buffer is rebuilt, not appended to, and stays the plug-in's own.
     const std::vector<uint8_t>& again = plugin.getChunk();
-    EXPECT_EQ(&again, &plugin.chunkBuffer);
+    EXPECT_EQ(&again, &plugin.chunkBuffer.forThisThread());
     EXPECT_EQ(again, chunk);
 }
 
