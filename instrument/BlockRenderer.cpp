@@ -40,14 +40,40 @@ void writeSilence(const mpc::ProcessContext& context) {
 
 }  // namespace
 
-float TUNDRIX::levelTarget() const {
-    return dbToGain(plain(kLevel));
+float TUNDRIX::levelTarget() {
+    return cachedPlain(kLevel, levelCache, dbToGain);
 }
-float TUNDRIX::keyLevelTarget() const {
-    return dbToGain(plain(kKeyLevel));
+float TUNDRIX::keyLevelTarget() {
+    return cachedPlain(kKeyLevel, keyLevelCache, dbToGain);
 }
 float TUNDRIX::gateTarget() const {
     return isOn(kGhost) ? 0.0f : 1.0f;
+}
+
+const LimiterCoefficients& TUNDRIX::limiterSettingsNow() {
+    const Param cells[3] = {kThreshold, kCeiling, kRelease};
+    LimiterSettingsCache& cache = limiterCache;
+    float normalized[3];
+    bool same = cache.filled && cache.sampleRate == dspSampleRate;
+    for (int k = 0; k < 3; ++k) {
+        normalized[k] = paramValues[static_cast<size_t>(cells[k])]->load(std::memory_order_relaxed);
+        uint32_t bits;
+        std::memcpy(&bits, &normalized[k], sizeof bits);
+        same = same && bits == cache.bits[k];
+        cache.bits[k] = bits;
+    }
+    if (!same) {
+        const auto plainOf = [&](int k) { return params[static_cast<size_t>(cells[k])].toPlain(normalized[k]); };
+        cache.coefficients = limiterCoefficients(plainOf(0), plainOf(1), plainOf(2), dspSampleRate);
+        cache.sampleRate = dspSampleRate;
+        cache.filled = true;
+    }
+    return cache.coefficients;
+}
+
+void TUNDRIX::setTarget(Smoother& smoother, bool& resting, float target) {
+    if (std::memcmp(&target, &smoother.target, sizeof target) != 0) resting = false;
+    smoother.target = target;
 }
 
 void TUNDRIX::prepare(double sampleRate, int32_t) {
@@ -78,6 +104,9 @@ void TUNDRIX::reset() {
     settle(levelGain, levelTarget());
     settle(keyLevelGain, keyLevelTarget());
     settle(mainGate, gateTarget());
+    levelGainResting = false;
+    keyLevelGainResting = false;
+    mainGateResting = false;
 }
 
 void TUNDRIX::process(const mpc::ProcessContext& context) {
@@ -85,10 +114,10 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         writeSilence(context);
         return;
     }
-    levelGain.target = levelTarget();
-    keyLevelGain.target = keyLevelTarget();
-    mainGate.target = gateTarget();
-    setLimiterParameters(limiter, plain(kThreshold), plain(kCeiling), plain(kRelease), dspSampleRate);
+    setTarget(levelGain, levelGainResting, levelTarget());
+    setTarget(keyLevelGain, keyLevelGainResting, keyLevelTarget());
+    setTarget(mainGate, mainGateResting, gateTarget());
+    applyCoefficients(limiter, limiterSettingsNow());
     const ClockBlock clock = beginClockBlock(context);
 
     const bool triggerOn = isOn(kAudition);
@@ -119,18 +148,18 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
             clockTick(clock);
             const VoiceOutput sums = renderVoices();
 
-            advance(levelGain);
+            advanceUnlessResting(levelGain, levelGainResting);
             mainIn[j] = sums.kick * levelGain.current;
 
-            const float keySource = choiceIndex(kKeyKind) == 0 ? sums.kick : sums.pulse;
+            const float keySource = keyIsKickNow() ? sums.kick : sums.pulse;
 
-            advance(keyLevelGain);
+            advanceUnlessResting(keyLevelGain, keyLevelGainResting);
             const float old = keyDelay[keyDelayIndex];
             keyDelay[keyDelayIndex] = keySource * keyLevelGain.current;
-            keyDelayIndex = (keyDelayIndex + 1) % kLookahead;
+            keyDelayIndex = (keyDelayIndex + 1) & (kLookahead - 1);
             key[j] = std::clamp(old, -kKeyClip, kKeyClip);
 
-            advance(mainGate);
+            advanceUnlessResting(mainGate, mainGateResting);
             gate[j] = mainGate.current;
         }
 

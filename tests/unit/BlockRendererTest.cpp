@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -91,6 +92,37 @@ TEST(BlockRenderer, PulseKeyIsATwelveMillisecondTrapezoidSixtyFourSamplesLate) {
     EXPECT_GT(key[arrival + 529], 0.0f);        // falling over the last 2 ms
     EXPECT_EQ(peak(key, arrival + 530), 0.0f);  // gone at 12 ms
     EXPECT_EQ(key, host.out[3]);
+}
+
+// Levels and the W1 controls are read at every block: a change between two
+// blocks acts on the next one.
+TEST(BlockRenderer, LevelAndLimiterChangesActFromTheNextBlock) {
+    const struct {
+        Param param;
+        float value;
+        int channel;
+    } cases[] = {
+        {kLevel, 3.0f, 0}, {kKeyLevel, -20.0f, 2}, {kThreshold, -6.0f, 0}, {kCeiling, -9.0f, 0}, {kRelease, 900.0f, 0}};
+    for (const auto& c : cases) {
+        TUNDRIX steady;
+        TUNDRIX changed;
+        for (TUNDRIX* p : {&steady, &changed}) {
+            p->setParameterPlain(kClock, 0.0f);
+            p->setParameterPlain(kGhost, 0.0f);
+            p->setParameterPlain(kThreshold, -24.0f);
+        }
+        Session a(steady);
+        Session b(changed);
+        a.run(1024, 256, {noteOn(0, 127)});
+        b.run(1024, 256, {noteOn(0, 127)});
+        changed.setParameterPlain(c.param, c.value);
+        a.run(4096, 256);
+        b.run(4096, 256);
+        const std::vector<float>& x = a.out[static_cast<size_t>(c.channel)];
+        const std::vector<float>& y = b.out[static_cast<size_t>(c.channel)];
+        EXPECT_TRUE(std::equal(x.begin(), x.begin() + 1024, y.begin())) << c.param;
+        EXPECT_FALSE(std::equal(x.begin() + 1024, x.end(), y.begin() + 1024)) << c.param;
+    }
 }
 
 TEST(BlockRenderer, NoteVelocityScalesTheHitAndVelocityZeroDoesNothing) {
