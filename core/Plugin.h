@@ -13,9 +13,9 @@
 
 #include "core/MpeSettings.h"
 #include "core/Parameter.h"
+#include "core/ProcessContext.h"
 #include "core/Program.h"
-#include "vst/ProcessContext.h"
-#include "vst/VstRecords.h"
+#include "vst/EventRecords.h"
 
 namespace mpc {
 
@@ -31,6 +31,11 @@ struct OutEventList {
 // A parameter's value cell: one 32-bit float, read and written whole.
 using ParameterCell = std::atomic<float>;
 static_assert(ParameterCell::is_always_lock_free, "parameter cells must be lock-free");
+
+class Plugin;
+
+// Tells the host that the plug-in changed one of its parameters itself.
+using HostNotice = void (*)(Plugin& plugin, int32_t index, float normalized);
 
 class Plugin {
 public:
@@ -107,6 +112,7 @@ public:
 
     EffectRecord* effect = nullptr;
     HostCallback hostCallback = nullptr;
+    HostNotice notifyHost = nullptr;  // set by the adapter with the two links above
     const char* name = "";
     const char* vendor = "";
     int32_t uniqueId = 0;

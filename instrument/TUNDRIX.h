@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/FourCharCode.h"
 #include "core/Plugin.h"
 #include "instrument/KickVoice.h"
 #include "instrument/Limiter.h"

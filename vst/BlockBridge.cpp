@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/FlushToZero.h"
 #include "core/Plugin.h"
-#include "vst/FlushToZero.h"
 #include "vst/HostCalls.h"
 
 namespace mpc {

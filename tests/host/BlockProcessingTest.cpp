@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "instrument/TUNDRIX.h"
-#include "tests/host/ModuleHost.h"
+#include "tools/host/ModuleHost.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "instrument/TUNDRIX.h"
-#include "tests/host/ModuleHost.h"
+#include "tools/host/ModuleHost.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "instrument/TUNDRIX.h"
-#include "tests/host/ModuleHost.h"
+#include "tools/host/ModuleHost.h"
 
 namespace {
 

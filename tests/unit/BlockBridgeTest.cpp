@@ -9,8 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/FlushToZero.h"
 #include "core/Plugin.h"
-#include "vst/FlushToZero.h"
+#include "vst/VstRecords.h"
 
 namespace {
 

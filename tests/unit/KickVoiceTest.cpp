@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/FlushToZero.h"
 #include "instrument/KickVoice.h"
 #include "instrument/TUNDRIX.h"
-#include "vst/FlushToZero.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/FlushToZero.h"
 #include "instrument/Limiter.h"
-#include "vst/FlushToZero.h"
 
 namespace {
 

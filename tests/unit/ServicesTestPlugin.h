@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/Plugin.h"
+#include "vst/EntryPoint.h"
+#include "vst/VstRecords.h"
 
 namespace servicestest {
 
@@ -138,8 +140,7 @@ public:
     // Points the plug-in at a fake host that records what it is told.
     void connectHost() {
         record.object = this;
-        effect = &record;
-        hostCallback = &fakeHost;
+        mpc::linkPlugin(*this, &record, &fakeHost);
     }
 
     static intptr_t fakeHost(mpc::EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
