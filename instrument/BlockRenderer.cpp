@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "instrument/TUNDRIX.h"
@@ -107,6 +108,47 @@ void TUNDRIX::reset() {
     levelGainResting = false;
     keyLevelGainResting = false;
     mainGateResting = false;
+    limiterRest = LimiterRest{};
+}
+
+// Nothing can sound in this block: no voice, no clock, and no event that
+// would start a hit before the block ends. The kick is then +0 at every sample.
+bool TUNDRIX::silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const {
+    if (clock.autoClockActive) return false;
+    for (const KickVoice& voice : voices) {
+        if (voice.active) return false;
+    }
+    for (int32_t k = 0; k < context.numEvents; ++k) {
+        const mpc::MidiMessage& event = context.events[k];
+        // Events are taken in list order, so none from here on is reached.
+        if (event.frame >= context.numFrames) break;
+        if ((event.status & 0xF0) == kNoteOn && event.data2 != 0) return false;
+    }
+    return true;
+}
+
+bool TUNDRIX::keyDelayHoldsSilence() const {
+    uint32_t any = 0;
+    for (const float x : keyDelay) {
+        uint32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        any |= bits;
+    }
+    return any == 0;
+}
+
+// A silent block with the limiter at rest and the key delay all +0: every
+// output sample is +0, and only the smoothers and the ring positions move.
+void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
+    skipSilence(limiterRest, context.numFrames);
+    keyDelayIndex = (keyDelayIndex + context.numFrames) & (kLookahead - 1);
+    for (int32_t j = 0; j < context.numFrames; ++j) {
+        if (levelGainResting && keyLevelGainResting && mainGateResting) break;
+        advanceUnlessResting(levelGain, levelGainResting);
+        advanceUnlessResting(keyLevelGain, keyLevelGainResting);
+        advanceUnlessResting(mainGate, mainGateResting);
+    }
+    writeSilence(context);
 }
 
 void TUNDRIX::process(const mpc::ProcessContext& context) {
@@ -117,7 +159,9 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     setTarget(levelGain, levelGainResting, levelTarget());
     setTarget(keyLevelGain, keyLevelGainResting, keyLevelTarget());
     setTarget(mainGate, mainGateResting, gateTarget());
-    applyCoefficients(limiter, limiterSettingsNow());
+    const LimiterCoefficients& coefficients = limiterSettingsNow();
+    if (!sameCoefficients(limiter, coefficients)) wake(limiterRest, limiter);
+    applyCoefficients(limiter, coefficients);
     const ClockBlock clock = beginClockBlock(context);
 
     const bool triggerOn = isOn(kAudition);
@@ -126,6 +170,13 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         triggerKick(1.0f);
     }
     if (context.numFrames < 1) return;
+
+    const bool silent = silentBlock(context, clock);
+    if (silent && limiterRest.resting && keyDelayHoldsSilence()) {
+        restBlock(context);
+        return;
+    }
+    wake(limiterRest, limiter);
 
     float mainIn[kLookahead];
     float limited[kLookahead];
@@ -163,7 +214,11 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
             gate[j] = mainGate.current;
         }
 
-        limitBlock(limiter, mainIn, mainIn, limited, limited, n);
+        if (silent) {
+            limitSilence(limiterRest, limiter, mainIn, limited, n);
+        } else {
+            limitSound(limiterRest, limiter, mainIn, limited, n);
+        }
 
         if (context.outputs == nullptr) continue;
         float* const mainLeft = context.numOutputs >= 1 ? context.outputs[0] : nullptr;

@@ -11,6 +11,7 @@
 #include "core/Plugin.h"
 #include "instrument/KickVoice.h"
 #include "instrument/Limiter.h"
+#include "instrument/LimiterRest.h"
 #include "instrument/Smoother.h"
 #include "instrument/StepClock.h"
 
@@ -133,6 +134,10 @@ private:
     CellCache levelCache;
     CellCache keyLevelCache;
     LimiterSettingsCache limiterCache;
+    LimiterRest limiterRest;
+    bool silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const;
+    bool keyDelayHoldsSilence() const;
+    void restBlock(const mpc::ProcessContext& context);
     bool isOn(Param index) const { return plain(index) >= 0.5f; }
     int32_t choiceIndex(Param index) const { return static_cast<int32_t>(lroundf(plain(index))); }
     float levelTarget();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -213,6 +214,30 @@ TEST_F(Outputs, NullChannelPointersAreSkipped) {
     render_harness::Transport transport;
     render_harness::renderBlock(plugin, kFrames, transport, {noteOn(0, 127)}, nullptr, 4);
     EXPECT_EQ(plugin.voiceCounter, 1u);
+}
+
+// Long silences are skipped once the limiter rests; what is skipped is +0 on
+// every output, and the smoothers go on gliding through it.
+TEST(BlockRenderer, SilenceIsPositiveZeroAndTheGateGlidesThroughIt) {
+    TUNDRIX plugin;
+    plugin.setParameterPlain(kClock, 0.0f);
+    Session host(plugin);
+    host.run(20000, 512, {noteOn(0, 127)});
+    host.run(44100, 512);
+    const Smoother before = plugin.mainGate;
+    plugin.setParameterPlain(kGhost, 0.0f);
+    host.run(300, 100);
+    Smoother expected = before;
+    expected.target = 1.0f;
+    for (int n = 0; n < 300; ++n) advance(expected);
+    EXPECT_EQ(plugin.mainGate.current, expected.current);
+    for (int c = 0; c < 4; ++c) {
+        for (size_t n = 40000; n < host.out[c].size(); ++n) {
+            uint32_t bits;
+            std::memcpy(&bits, &host.out[c][n], sizeof bits);
+            ASSERT_EQ(bits, 0u) << c << " " << n;
+        }
+    }
 }
 
 TEST(BlockRenderer, TriggerFiresOnEveryChangeEvenFromAnEmptyBlock) {
