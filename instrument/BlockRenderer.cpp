@@ -128,13 +128,7 @@ bool TUNDRIX::silentBlock(const mpc::ProcessContext& context, const ClockBlock& 
 }
 
 bool TUNDRIX::keyDelayHoldsSilence() const {
-    uint32_t any = 0;
-    for (const float x : keyDelay) {
-        uint32_t bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        any |= bits;
-    }
-    return any == 0;
+    return allPositiveZero(keyDelay, kLookahead);
 }
 
 // A silent block with the limiter at rest and the key delay all +0: every

@@ -13,6 +13,12 @@ bool steady(const Limiter& limiter) {
     return limiter.glideIn == limiter.inGain && limiter.glideOut == limiter.outGain;
 }
 
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
 bool allPositiveZero(const float* x, int count) {
     uint32_t any = 0;
     for (int n = 0; n < count; ++n) {
@@ -22,12 +28,6 @@ bool allPositiveZero(const float* x, int count) {
     }
     return any == 0;
 }
-
-bool sameBits(float a, float b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-}  // namespace
 
 void limitSilence(LimiterRest& rest, Limiter& limiter, const float* silence, float* out, int count) {
     // While gliding the call boundaries matter, so the block is run as given.

@@ -29,6 +29,9 @@ void skipSilence(LimiterRest& rest, int64_t count);
 // sound or new coefficients.
 void wake(LimiterRest& rest, Limiter& limiter);
 
+// Every sample is +0, bit for bit.
+bool allPositiveZero(const float* x, int count);
+
 bool sameCoefficients(const Limiter& limiter, const LimiterCoefficients& coefficients);
 
 }  // namespace tundrix
