@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/MpeSettings.h"
 #include "core/Parameter.h"
+#include "core/PerThreadBuffer.h"
 #include "core/ProcessContext.h"
 #include "core/Program.h"
 #include "vst/EventRecords.h"
@@ -87,11 +89,13 @@ public:
     uint32_t keepMask() const;
     bool isProtected(int32_t index, uint32_t mask) const;
 
-    // State chunk (host thread). The chunk stays valid until the next call.
+    // State chunk (host threads, several at once). The chunk handed to a
+    // thread stays valid and unchanged until that thread's next request.
     const std::vector<uint8_t>& getChunk();
     int32_t setChunk(const void* data, intptr_t byteCount);
 
-    // Vendor-specific requests of the mpc host family (host thread).
+    // Vendor-specific requests of the mpc host family (host threads); a
+    // descriptor is kept per thread as the chunk is.
     intptr_t sdkToolsRequest(intptr_t request, void* data);
     intptr_t mpeSettingsRequest(intptr_t request, void* data);
     MpeSettings readMpeSettings() const;
@@ -140,8 +144,11 @@ public:
     int32_t blockSize = 128;
     bool prepared = false;
     std::atomic<bool> resetPending{false};
-    std::vector<uint8_t> chunkBuffer;
-    std::string descriptorJson;
+    // Serialises the chunk and 'MPcs' requests of host threads; the audio
+    // thread never takes it.
+    std::mutex hostLock;
+    PerThreadBuffer<std::vector<uint8_t>> chunkBuffer;
+    PerThreadBuffer<std::string> descriptorJson;
     MidiMessage midiIn[kMaxMidiMessages] = {};
     int32_t numMidiIn = 0;
     MidiMessage midiOut[kMaxMidiMessages] = {};

@@ -107,6 +107,29 @@ TEST(KickVoice, EveryModelStaysBelowTheSaturationBoundAtFullDrive) {
     }
 }
 
+// Drive multiplies the voice's signal by 1 + 0.04 per percent before the soft
+// clip v / (1 + 0.5 |v|), weighted 0.7. The undriven output gives the signal
+// back, so each sample of a driven hit is known.
+TEST(KickVoice, DriveGainsTheSignalBeforeTheSoftClip) {
+    const struct {
+        float drive;
+        double gain;
+    } cases[] = {{12.0f, 1.48}, {25.0f, 2.0}, {50.0f, 3.0}, {100.0f, 5.0}};
+    auto clip = [](double v) { return 0.7 * v / (1.0 + 0.5 * std::fabs(v)); };
+    mpc::FlushToZeroScope flushToZero;
+    for (const auto& c : cases) {
+        VoiceRig undriven;
+        VoiceRig driven;
+        undriven.start(4, 0.0f, 100.0f, 100.0f, 0.8f);
+        driven.start(4, 0.0f, 100.0f, 100.0f, 0.8f);
+        for (int n = 0; n < 2000; ++n) {
+            const double y = undriven.step(0.0f).kick / 0.7;
+            const double signal = y / (1.0 - 0.5 * std::fabs(y));
+            ASSERT_NEAR(driven.step(c.drive).kick, clip(c.gain * signal), 2e-6) << c.drive << " at " << n;
+        }
+    }
+}
+
 TEST(KickVoice, EndsOnceTheEnvelopeFallsBelowThreshold) {
     mpc::FlushToZeroScope flushToZero;
     VoiceRig rig;

@@ -2,20 +2,26 @@
 // and compares every output sample bit for bit. A change meant to keep the
 // sound is proven by finding no difference over many sessions.
 //
-//   tundrix-compare MODULE_A MODULE_B [--sessions N] [--seed S] [--first K] [--verbose]
+//   tundrix-compare MODULE_A MODULE_B [--sessions N] [--seed S] [--first K] [--jobs J] [--verbose]
 //
 // Session K of seed S is the same on every machine and in every run, so the
 // first difference reported can be replayed alone with --first K --sessions 1.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "tools/compare/LoadedModule.h"
+#include "tools/host/Instance.h"
+#include "tools/host/Module.h"
 
 namespace {
 
@@ -125,13 +131,11 @@ struct Difference {
 
 class Pair {
 public:
-    Pair(const tools::LoadedModule& a, const tools::LoadedModule& b) {
-        effects[0] = a.open(&hostCallback);
-        effects[1] = b.open(&hostCallback);
-    }
-    ~Pair() {
-        for (mpc::EffectRecord* effect : effects) {
-            if (effect != nullptr) tools::dispatch(effect, mpc::effClose);
+    Pair(const host::Module& a, const host::Module& b)
+        : instances{host::Instance(a, &hostCallback), host::Instance(b, &hostCallback)} {
+        for (int m = 0; m < 2; ++m) {
+            effects[m] = instances[m].effect;
+            if (effects[m] != nullptr) instances[m].call(mpc::effOpen);
         }
     }
     Pair(const Pair&) = delete;
@@ -142,8 +146,8 @@ public:
     // The same request to both; a different answer is a difference.
     bool both(Difference& diff, const char* name, int32_t opcode, int32_t index = 0, intptr_t value = 0,
               float option = 0.0f) {
-        const intptr_t ra = tools::dispatch(effects[0], opcode, index, value, nullptr, option);
-        const intptr_t rb = tools::dispatch(effects[1], opcode, index, value, nullptr, option);
+        const intptr_t ra = instances[0].call(opcode, index, value, nullptr, option);
+        const intptr_t rb = instances[1].call(opcode, index, value, nullptr, option);
         if (ra == rb) return true;
         diff.what = std::string(name) + " answered " + std::to_string(ra) + " and " + std::to_string(rb);
         return false;
@@ -159,7 +163,7 @@ public:
         for (int m = 0; m < 2; ++m) {
             std::vector<char> buffer(text.begin(), text.end());
             buffer.push_back('\0');
-            answers[m] = tools::dispatch(effects[m], mpc::effString2Parameter, index, 0, buffer.data());
+            answers[m] = instances[m].call(mpc::effString2Parameter, index, 0, buffer.data());
         }
         if (answers[0] != answers[1]) {
             diff.what = "effString2Parameter \"" + text + "\" answered differently";
@@ -182,7 +186,7 @@ public:
     bool saveChunks(Difference& diff) {
         for (int m = 0; m < 2; ++m) {
             void* data = nullptr;
-            const intptr_t size = tools::dispatch(effects[m], mpc::effGetChunk, 0, 0, &data);
+            const intptr_t size = instances[m].call(mpc::effGetChunk, 0, 0, &data);
             const uint8_t* bytes = static_cast<const uint8_t*>(data);
             chunks[m].assign(bytes, bytes + (size > 0 && bytes != nullptr ? size : 0));
         }
@@ -197,8 +201,8 @@ public:
         for (int m = 0; m < 2; ++m) {
             std::vector<uint8_t> bytes = chunks[m];
             if (corrupt && !bytes.empty()) bytes[position % bytes.size()] = byte;
-            answers[m] = tools::dispatch(effects[m], mpc::effSetChunk, 0, static_cast<intptr_t>(bytes.size()),
-                                         bytes.empty() ? nullptr : bytes.data());
+            answers[m] = instances[m].call(mpc::effSetChunk, 0, static_cast<intptr_t>(bytes.size()),
+                                           bytes.empty() ? nullptr : bytes.data());
         }
         if (answers[0] == answers[1]) return true;
         diff.what = "effSetChunk answered differently";
@@ -207,18 +211,7 @@ public:
 
     bool sendMidi(Difference& diff, const std::vector<mpc::VstMidiEvent>& events) {
         if (events.empty()) return true;
-        // The host's list: a header and room for one pointer per event.
-        std::vector<unsigned char> storage(sizeof(mpc::VstEvents) + events.size() * sizeof(mpc::VstEvent*));
-        mpc::VstEvents* list = reinterpret_cast<mpc::VstEvents*>(storage.data());
-        list->numEvents = static_cast<int32_t>(events.size());
-        list->reserved = 0;
-        mpc::VstEvent** pointers = list->events;
-        for (size_t i = 0; i < events.size(); ++i) {
-            pointers[i] = reinterpret_cast<mpc::VstEvent*>(const_cast<mpc::VstMidiEvent*>(&events[i]));
-        }
-        intptr_t answers[2];
-        for (int m = 0; m < 2; ++m) answers[m] = tools::dispatch(effects[m], mpc::effProcessEvents, 0, 0, list);
-        if (answers[0] == answers[1]) return true;
+        if (instances[0].sendMidi(events) == instances[1].sendMidi(events)) return true;
         diff.what = "effProcessEvents answered differently";
         return false;
     }
@@ -260,6 +253,7 @@ public:
     int32_t numParams() const { return effects[0]->numParams; }
 
 private:
+    host::Instance instances[2];
     mpc::EffectRecord* effects[2] = {nullptr, nullptr};
     std::vector<uint8_t> chunks[2];
     std::vector<std::vector<float>> buffers[2];
@@ -507,8 +501,88 @@ private:
     bool savedChunks = false;
 };
 
+struct Run {
+    uint64_t seed = 1;
+    uint64_t first = 0;
+    uint64_t sessions = 100;
+    uint64_t stride = 1;  // every stride-th session from first, for one of several jobs
+    bool verbose = false;
+};
+
+// 0 when every session matched, 1 at the first difference, 2 when a module refused.
+int runSessions(const host::Module& a, const host::Module& b, const Run& run, const char* program,
+                int64_t& totalFrames) {
+    for (uint64_t s = run.first; s < run.first + run.sessions; s += run.stride) {
+        if (run.verbose) std::printf("session %" PRIu64 "\n", s);
+        Pair pair(a, b);
+        if (!pair.ok()) {
+            std::fprintf(stderr, "a module refused an instance\n");
+            return 2;
+        }
+        Session session(sessionSeed(run.seed, s), pair, run.verbose);
+        const SessionResult result = session.run();
+        totalFrames += result.frames;
+        if (!result.same) {
+            std::printf("DIFFERENT: seed %" PRIu64 " session %" PRIu64 ": %s\n", run.seed, s, result.what.c_str());
+            std::printf("replay: %s %s %s --seed %" PRIu64 " --first %" PRIu64 " --sessions 1 --verbose\n", program,
+                        a.path().c_str(), b.path().c_str(), run.seed, s);
+            std::fflush(stdout);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Runs the sessions in jobs child processes, each taking every jobs-th one;
+// the first child to find a difference ends the others.
+int runJobs(const host::Module& a, const host::Module& b, const Run& run, uint64_t jobs, const char* program,
+            int64_t& totalFrames) {
+    std::vector<pid_t> children;
+    std::vector<int> pipes;
+    std::fflush(stdout);
+    for (uint64_t j = 0; j < jobs && j < run.sessions; ++j) {
+        int ends[2];
+        if (pipe(ends) != 0) return 2;
+        const pid_t pid = fork();
+        if (pid < 0) return 2;
+        if (pid == 0) {
+            close(ends[0]);
+            Run part = run;
+            part.first = run.first + j;
+            part.sessions = run.sessions - j;
+            part.stride = jobs;
+            int64_t frames = 0;
+            const int code = runSessions(a, b, part, program, frames);
+            if (write(ends[1], &frames, sizeof frames) != static_cast<ssize_t>(sizeof frames)) _exit(2);
+            _exit(code);
+        }
+        close(ends[1]);
+        children.push_back(pid);
+        pipes.push_back(ends[0]);
+    }
+    int result = 0;
+    for (size_t left = children.size(); left > 0; --left) {
+        int status = 0;
+        const pid_t done = wait(&status);
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+        if (code != 0 && result == 0) {
+            result = code;
+            for (pid_t child : children) {
+                if (child != done) kill(child, SIGTERM);
+            }
+        }
+    }
+    for (int fd : pipes) {
+        int64_t frames = 0;
+        if (read(fd, &frames, sizeof frames) == static_cast<ssize_t>(sizeof frames)) totalFrames += frames;
+        close(fd);
+    }
+    return result;
+}
+
 [[noreturn]] void usage(const char* program) {
-    std::fprintf(stderr, "usage: %s MODULE_A MODULE_B [--sessions N] [--seed S] [--first K] [--verbose]\n", program);
+    std::fprintf(stderr, "usage: %s MODULE_A MODULE_B [--sessions N] [--seed S] [--first K] [--jobs J] [--verbose]\n",
+                 program);
     std::exit(2);
 }
 
@@ -523,53 +597,39 @@ uint64_t number(const char* text, const char* program) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> paths;
-    uint64_t sessions = 100;
-    uint64_t seed = 1;
-    uint64_t first = 0;
-    bool verbose = false;
+    Run run;
+    uint64_t jobs = 1;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--verbose") {
-            verbose = true;
-        } else if ((arg == "--sessions" || arg == "--seed" || arg == "--first") && a + 1 < argc) {
+            run.verbose = true;
+        } else if ((arg == "--sessions" || arg == "--seed" || arg == "--first" || arg == "--jobs") && a + 1 < argc) {
             const uint64_t value = number(argv[++a], argv[0]);
-            (arg == "--sessions" ? sessions : arg == "--seed" ? seed : first) = value;
+            (arg == "--sessions" ? run.sessions
+             : arg == "--seed"   ? run.seed
+             : arg == "--first"  ? run.first
+                                 : jobs) = value;
         } else if (arg.rfind("--", 0) == 0) {
             usage(argv[0]);
         } else {
             paths.push_back(arg);
         }
     }
-    if (paths.size() != 2) usage(argv[0]);
+    if (paths.size() != 2 || jobs == 0) usage(argv[0]);
 
-    const tools::LoadedModule a(paths[0]);
-    const tools::LoadedModule b(paths[1]);
-    for (const tools::LoadedModule* module : {&a, &b}) {
-        if (!module->ok()) {
-            std::fprintf(stderr, "cannot load: %s\n", module->error.c_str());
-            return 2;
-        }
+    std::unique_ptr<host::Module> modules[2];
+    try {
+        for (int m = 0; m < 2; ++m) modules[m] = std::make_unique<host::Module>(paths[m]);
+    } catch (const host::LoadError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
     }
 
     int64_t totalFrames = 0;
-    for (uint64_t s = first; s < first + sessions; ++s) {
-        if (verbose) std::printf("session %" PRIu64 "\n", s);
-        Pair pair(a, b);
-        if (!pair.ok()) {
-            std::fprintf(stderr, "a module refused an instance\n");
-            return 2;
-        }
-        Session session(sessionSeed(seed, s), pair, verbose);
-        const SessionResult result = session.run();
-        totalFrames += result.frames;
-        if (!result.same) {
-            std::printf("DIFFERENT: seed %" PRIu64 " session %" PRIu64 ": %s\n", seed, s, result.what.c_str());
-            std::printf("replay: %s %s %s --seed %" PRIu64 " --first %" PRIu64 " --sessions 1 --verbose\n", argv[0],
-                        paths[0].c_str(), paths[1].c_str(), seed, s);
-            return 1;
-        }
-    }
+    const int code = jobs == 1 ? runSessions(*modules[0], *modules[1], run, argv[0], totalFrames)
+                               : runJobs(*modules[0], *modules[1], run, jobs, argv[0], totalFrames);
+    if (code != 0) return code;
     std::printf("same: %" PRIu64 " sessions (seed %" PRIu64 ", from %" PRIu64 "), %" PRId64 " frames each way\n",
-                sessions, seed, first, totalFrames);
+                run.sessions, run.seed, run.first, totalFrames);
     return 0;
 }
