@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -264,6 +265,11 @@ const double kRates[] = {8000.0,  11025.0, 22050.0, 32000.0, 44100.0, 44100.0,
 
 constexpr int32_t kTrigger = 15;  // the parameter whose every change of state fires a hit
 
+// What goes on while no note comes.
+constexpr int32_t kQuietChanges = 1;  // parameters change now and then
+constexpr int32_t kQuietMidi = 2;     // messages that start nothing
+constexpr int32_t kStillPlaying = 3;  // the transport keeps its state
+
 struct SessionResult {
     bool same = true;
     int64_t block = -1;
@@ -279,9 +285,9 @@ public:
         SessionResult result;
         if (!setUp()) return fail(result);
         // The number of blocks is bounded both by audio time and by calls.
-        const int64_t frameBudget = static_cast<int64_t>(rate * (0.5 + random.unit() * 4.0));
-        const int64_t blockBudget = 2 + random.below(random.chance(0.2) ? 4000 : 600);
-        for (block = 0; block < blockBudget && renderedFrames < frameBudget; ++block) {
+        frameBudget = static_cast<int64_t>(rate * (0.5 + random.unit() * 4.0));
+        blockBudget = 2 + random.below(random.chance(0.2) ? 4000 : 600);
+        for (block = 0; silentBlocks > 0 || (block < blockBudget && renderedFrames < frameBudget); ++block) {
             if (!betweenBlocks() || !renderBlock()) return fail(result);
         }
         for (int32_t p = 0; p < pair.numParams(); ++p) {
@@ -349,9 +355,10 @@ private:
         }
     }
 
-    bool changeParameter() {
-        const int32_t index =
+    bool changeParameter(bool mayTrigger = true) {
+        int32_t index =
             random.chance(0.1) ? kTrigger : static_cast<int32_t>(random.below(static_cast<uint32_t>(pair.numParams())));
+        if (index == kTrigger && !mayTrigger) index = 0;
         if (random.chance(0.3)) {
             const std::string text = randomText(random);
             if (verbose) std::printf("  block %" PRId64 ": parameter %d text \"%s\"\n", block, index, text.c_str());
@@ -366,15 +373,27 @@ private:
     bool betweenBlocks() {
         if (silentBlocks > 0) {
             --silentBlocks;
-            transport.playing = false;
+            if (silentBlocks == 0) {
+                // Something to hear right after the silence, and time to hear it.
+                wakeUp = random.chance(0.6);
+                frameBudget = std::max(frameBudget, renderedFrames + static_cast<int64_t>(rate * 0.5));
+                blockBudget = std::max(blockBudget, block + 20);
+            }
+            if (silenceKind == kQuietChanges && random.chance(0.05)) return changeParameter(random.chance(0.02));
+            if (silenceKind != kStillPlaying) transport.playing = false;
             return true;
         }
-        if (random.chance(0.004)) {
-            // A long stretch with nothing to play: the voices die out.
-            silentBlocks = static_cast<int32_t>(std::fmin(3000.0, rate * (0.3 + random.unit() * 5.0) / maxBlock));
-            note("silence for %.0f blocks", silentBlocks);
-            transport.playing = false;
-            transport.changed = true;
+        if (random.chance(0.006)) {
+            // A long stretch with no note: the voices die out, and the rest
+            // of the block must come out as the full path makes it.
+            const double seconds = random.chance(0.7) ? 0.2 + random.unit() * 1.8 : 2.0 + random.unit() * 7.0;
+            silentBlocks = static_cast<int32_t>(std::fmin(3000.0, std::ceil(rate * seconds / maxBlock)));
+            silenceKind = static_cast<int32_t>(random.below(4));
+            note("silence for %.0f blocks, kind %.0f", silentBlocks, silenceKind);
+            if (silenceKind != kStillPlaying) {
+                transport.changed = transport.playing;
+                transport.playing = false;
+            }
             return true;
         }
         const uint32_t changes = random.chance(0.25) ? 1 + random.below(random.chance(0.1) ? 12 : 3) : 0;
@@ -435,7 +454,23 @@ private:
 
     std::vector<mpc::VstMidiEvent> randomMidi(int32_t frames) {
         std::vector<mpc::VstMidiEvent> events;
-        if (silentBlocks > 0 || !random.chance(maxBlock < 64 ? 0.02 : 0.15)) return events;
+        const bool harmlessOnly = silentBlocks > 0;
+        if (wakeUp) {
+            wakeUp = false;
+            note("a note after the silence");
+            events.push_back(midi(static_cast<int32_t>(random.below(static_cast<uint32_t>(frames))), 0x90, 36, 100));
+        }
+        if (harmlessOnly) {
+            // Messages that start nothing: note-offs, zero-velocity note-ons, controllers, pitch bend.
+            if (silenceKind != kQuietMidi || !random.chance(0.05)) return events;
+            const uint8_t kinds[][2] = {{0x80, 60}, {0x90, 60}, {0xB0, 120}, {0xB0, 123}, {0xB0, 1}, {0xE0, 64}};
+            const uint8_t* kind = kinds[random.below(6)];
+            const uint8_t channel = static_cast<uint8_t>(random.below(16));
+            events.push_back(midi(static_cast<int32_t>(random.below(static_cast<uint32_t>(frames))),
+                                  static_cast<uint8_t>(kind[0] | channel), kind[1], kind[0] == 0x90 ? 0 : 64));
+            return events;
+        }
+        if (!random.chance(maxBlock < 64 ? 0.02 : 0.15)) return events;
         const uint32_t count = 1 + random.below(random.chance(0.1) ? 40 : 4);
         for (uint32_t i = 0; i < count; ++i) {
             mpc::VstMidiEvent event{};
@@ -469,6 +504,17 @@ private:
         return events;
     }
 
+    static mpc::VstMidiEvent midi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
+        mpc::VstMidiEvent event{};
+        event.type = mpc::kVstMidiType;
+        event.byteSize = sizeof event;
+        event.deltaFrames = frame;
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(data1);
+        event.midiData[2] = static_cast<char>(data2);
+        return event;
+    }
+
     bool renderBlock() {
         const int32_t frames = random.chance(0.8) ? maxBlock : random.between(1, maxBlock);
         if (!pair.sendMidi(diff, randomMidi(frames))) return false;
@@ -498,6 +544,10 @@ private:
     int64_t block = -1;
     int64_t renderedFrames = 0;
     int32_t silentBlocks = 0;
+    int32_t silenceKind = 0;
+    bool wakeUp = false;
+    int64_t frameBudget = 0;
+    int64_t blockBudget = 0;
     bool savedChunks = false;
 };
 
