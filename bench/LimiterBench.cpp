@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "core/FlushToZero.h"
 #include "instrument/Limiter.h"
 #include "tests/support/AllocationCounter.h"
-#include "vst/FlushToZero.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/FlushToZero.h"
+#include "core/ProcessContext.h"
 #include "instrument/TUNDRIX.h"
 #include "tests/support/AllocationCounter.h"
-#include "vst/FlushToZero.h"
-#include "vst/ProcessContext.h"
 
 namespace {
 

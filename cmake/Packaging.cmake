@@ -3,6 +3,11 @@
 
 install(TARGETS TUNDRIX LIBRARY DESTINATION lib/vst)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/tundrix/docs)
+install(DIRECTORY ${TUNDRIX_PRESETS_DIR}/ DESTINATION share/tundrix/presets FILES_MATCHING PATTERN "*.fxp" PATTERN "*.fxb")
+if(TARGET tundrix-render)
+  install(TARGETS tundrix-render RUNTIME DESTINATION bin)
+endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
   set(TUNDRIX_PLATFORM linux-armhf)

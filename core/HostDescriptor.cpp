@@ -139,13 +139,15 @@ void buildDescriptor(const Plugin& plugin, std::string& out) {
 
 intptr_t Plugin::sdkToolsRequest(intptr_t request, void* data) {
     if (data == nullptr) return 0;
+    const std::lock_guard<std::mutex> hold(hostLock);
     auto* bytes = static_cast<uint8_t*>(data);
     switch (request) {
         case kDescribe: {
-            buildDescriptor(*this, descriptorJson);
-            const char* text = descriptorJson.c_str();
+            std::string& descriptor = descriptorJson.forThisThread();
+            buildDescriptor(*this, descriptor);
+            const char* text = descriptor.c_str();
             std::memcpy(bytes, &text, sizeof text);
-            return static_cast<intptr_t>(descriptorJson.size());
+            return static_cast<intptr_t>(descriptor.size());
         }
         case kSetAll: {
             int32_t count;

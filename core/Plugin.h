@@ -8,14 +8,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/MpeSettings.h"
 #include "core/Parameter.h"
+#include "core/PerThreadBuffer.h"
+#include "core/ProcessContext.h"
 #include "core/Program.h"
-#include "vst/ProcessContext.h"
-#include "vst/VstRecords.h"
+#include "vst/EventRecords.h"
 
 namespace mpc {
 
@@ -31,6 +33,11 @@ struct OutEventList {
 // A parameter's value cell: one 32-bit float, read and written whole.
 using ParameterCell = std::atomic<float>;
 static_assert(ParameterCell::is_always_lock_free, "parameter cells must be lock-free");
+
+class Plugin;
+
+// Tells the host that the plug-in changed one of its parameters itself.
+using HostNotice = void (*)(Plugin& plugin, int32_t index, float normalized);
 
 class Plugin {
 public:
@@ -82,11 +89,13 @@ public:
     uint32_t keepMask() const;
     bool isProtected(int32_t index, uint32_t mask) const;
 
-    // State chunk (host thread). The chunk stays valid until the next call.
+    // State chunk (host threads, several at once). The chunk handed to a
+    // thread stays valid and unchanged until that thread's next request.
     const std::vector<uint8_t>& getChunk();
     int32_t setChunk(const void* data, intptr_t byteCount);
 
-    // Vendor-specific requests of the mpc host family (host thread).
+    // Vendor-specific requests of the mpc host family (host threads); a
+    // descriptor is kept per thread as the chunk is.
     intptr_t sdkToolsRequest(intptr_t request, void* data);
     intptr_t mpeSettingsRequest(intptr_t request, void* data);
     MpeSettings readMpeSettings() const;
@@ -99,7 +108,8 @@ public:
     void startBlock(int32_t numFrames);
     void requestReset() { resetPending.store(true, std::memory_order_release); }
 
-    // The block bridge (audio thread).
+    // The block bridge (audio thread), defined by the VST adapter in
+    // vst/BlockBridge.cpp.
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
     void clearOutputs(float** inputs, float** outputs, int32_t numFrames);
     void handleEvents(const VstEvents* events);
@@ -107,6 +117,7 @@ public:
 
     EffectRecord* effect = nullptr;
     HostCallback hostCallback = nullptr;
+    HostNotice notifyHost = nullptr;  // set by the adapter with the two links above
     const char* name = "";
     const char* vendor = "";
     int32_t uniqueId = 0;
@@ -130,12 +141,20 @@ public:
     int32_t reservedRoles[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<uint8_t> keepGroups;
     int32_t currentProgram = 0;
+    // Unsynchronised: host threads write these (effSetSampleRate,
+    // effSetBlockSize, mainsOn) and the audio thread reads them and grows
+    // blockSize, relying on hosts to change them only while processing is off.
     double sampleRate = 44100.0;
     int32_t blockSize = 128;
     bool prepared = false;
     std::atomic<bool> resetPending{false};
-    std::vector<uint8_t> chunkBuffer;
-    std::string descriptorJson;
+    // Serialises the chunk and 'MPcs' requests of host threads; the audio
+    // thread never takes it.
+    std::mutex hostLock;
+    PerThreadBuffer<std::vector<uint8_t>> chunkBuffer;
+    PerThreadBuffer<std::string> descriptorJson;
+    // Unsynchronised, audio thread only: hosts deliver effProcessEvents on it
+    // just before the block, and mainsOn empties midiIn while processing is off.
     MidiMessage midiIn[kMaxMidiMessages] = {};
     int32_t numMidiIn = 0;
     MidiMessage midiOut[kMaxMidiMessages] = {};

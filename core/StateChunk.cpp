@@ -97,29 +97,32 @@ bool idMatches(const std::string& id, const uint8_t* saved, size_t savedLength) 
 }  // namespace
 
 const std::vector<uint8_t>& Plugin::getChunk() {
-    chunkBuffer.clear();
-    for (uint8_t byte : kMagic) chunkBuffer.push_back(byte);
-    appendU32(chunkBuffer, kFormatVersion);
-    appendU32(chunkBuffer, static_cast<uint32_t>(numParameters()));
+    const std::lock_guard<std::mutex> hold(hostLock);
+    std::vector<uint8_t>& chunk = chunkBuffer.forThisThread();
+    chunk.clear();
+    for (uint8_t byte : kMagic) chunk.push_back(byte);
+    appendU32(chunk, kFormatVersion);
+    appendU32(chunk, static_cast<uint32_t>(numParameters()));
     for (int32_t i = 0; i < numParameters(); ++i) {
         const std::string& id = params[static_cast<size_t>(i)].id;
         const size_t idLength = id.size() < kMaxIdLength ? id.size() : kMaxIdLength;
-        chunkBuffer.push_back(static_cast<uint8_t>(idLength));
-        chunkBuffer.insert(chunkBuffer.end(), id.begin(), id.begin() + static_cast<std::ptrdiff_t>(idLength));
+        chunk.push_back(static_cast<uint8_t>(idLength));
+        chunk.insert(chunk.end(), id.begin(), id.begin() + static_cast<std::ptrdiff_t>(idLength));
         // One read of the cell, so a host writing meanwhile cannot split the pair.
         const float normalized = getParameterNormalized(i);
-        appendFloat(chunkBuffer, params[static_cast<size_t>(i)].toPlain(normalized));
-        appendFloat(chunkBuffer, normalized);
+        appendFloat(chunk, params[static_cast<size_t>(i)].toPlain(normalized));
+        appendFloat(chunk, normalized);
     }
     std::vector<uint8_t> extra;
     saveExtraState(extra);
-    appendU32(chunkBuffer, static_cast<uint32_t>(extra.size()));
-    chunkBuffer.insert(chunkBuffer.end(), extra.begin(), extra.end());
-    return chunkBuffer;
+    appendU32(chunk, static_cast<uint32_t>(extra.size()));
+    chunk.insert(chunk.end(), extra.begin(), extra.end());
+    return chunk;
 }
 
 int32_t Plugin::setChunk(const void* data, intptr_t byteCount) {
     if (data == nullptr || byteCount < 0) return 0;
+    const std::lock_guard<std::mutex> hold(hostLock);
     ChunkContents contents;
     if (!parseChunk(static_cast<const uint8_t*>(data), static_cast<size_t>(byteCount), contents)) return 0;
 

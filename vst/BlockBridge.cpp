@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/FlushToZero.h"
+#include "core/MidiMessages.h"
 #include "core/Plugin.h"
-#include "vst/FlushToZero.h"
 #include "vst/HostCalls.h"
 
 namespace mpc {
@@ -15,27 +16,6 @@ static_assert(offsetof(OutEventList, more) == sizeof(VstEvents),
               "the list's extra pointers continue its header's event array");
 
 namespace {
-
-uint8_t messageSize(uint8_t status) {
-    if (status == 0xF2) return 3;
-    if (status == 0xF1 || status == 0xF3) return 2;
-    if (status >= 0xF0) return 1;
-    if (status >= 0xC0 && status <= 0xDF) return 2;
-    return 3;
-}
-
-// Stable, and linear when the host delivers events in order.
-void sortByFrame(MidiMessage* messages, int32_t count) {
-    for (int32_t i = 1; i < count; ++i) {
-        const MidiMessage message = messages[i];
-        int32_t j = i;
-        while (j > 0 && messages[j - 1].frame > message.frame) {
-            messages[j] = messages[j - 1];
-            --j;
-        }
-        messages[j] = message;
-    }
-}
 
 void setDefaultTransport(ProcessContext& context) {
     context.hasTransport = false;
@@ -150,7 +130,7 @@ void Plugin::handleEvents(const VstEvents* events) {
         message.status = bytes[0];
         message.data1 = bytes[1];
         message.data2 = bytes[2];
-        message.size = messageSize(bytes[0]);
+        message.size = midiMessageSize(bytes[0]);
     }
 }
 

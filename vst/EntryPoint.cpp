@@ -1,4 +1,4 @@
-// The library's one export and the record's parameter and block callbacks.
+// Creation of an instance and the record's parameter and block callbacks.
 
 #include "vst/EntryPoint.h"
 
@@ -20,6 +20,10 @@ Plugin* pluginOf(EffectRecord* effect) {
 int32_t countOf(size_t size) {
     constexpr size_t kMax = static_cast<size_t>(std::numeric_limits<int32_t>::max());
     return static_cast<int32_t>(size < kMax ? size : kMax);
+}
+
+void automateHost(Plugin& plugin, int32_t index, float normalized) {
+    notifyHostAutomate(plugin.hostCallback, plugin.effect, index, normalized);
 }
 
 void fillRecord(EffectRecord& record, Plugin& plugin) {
@@ -45,6 +49,12 @@ void fillRecord(EffectRecord& record, Plugin& plugin) {
 
 }  // namespace
 
+void linkPlugin(Plugin& plugin, EffectRecord* record, HostCallback host) {
+    plugin.effect = record;
+    plugin.hostCallback = host;
+    plugin.notifyHost = &automateHost;
+}
+
 EffectRecord* createEffect(HostCallback host, PluginFactory makePlugin) {
     Plugin* plugin = nullptr;
     void* memory = nullptr;
@@ -59,8 +69,7 @@ EffectRecord* createEffect(HostCallback host, PluginFactory makePlugin) {
         }
         EffectRecord* record = new (memory) EffectRecord();
         fillRecord(*record, *plugin);
-        plugin->effect = record;
-        plugin->hostCallback = host;
+        linkPlugin(*plugin, record, host);
         return record;
     } catch (...) {
         delete plugin;
@@ -99,7 +108,3 @@ void processReplacingCallback(EffectRecord* effect, float** inputs, float** outp
 }
 
 }  // namespace mpc
-
-extern "C" __attribute__((visibility("default"))) mpc::EffectRecord* VSTPluginMain(mpc::HostCallback host) {
-    return mpc::createEffect(host, &mpc::createPlugin);
-}

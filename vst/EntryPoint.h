@@ -16,6 +16,9 @@ using PluginFactory = Plugin* (*)();
 // the host refuses or anything fails; nothing is left behind then.
 EffectRecord* createEffect(HostCallback host, PluginFactory makePlugin);
 
+// Gives the plug-in its record, its host and the way to notify that host.
+void linkPlugin(Plugin& plugin, EffectRecord* record, HostCallback host);
+
 void setParameterCallback(EffectRecord* effect, int32_t index, float value);
 float getParameterCallback(EffectRecord* effect, int32_t index);
 void processReplacingCallback(EffectRecord* effect, float** inputs, float** outputs, int32_t numFrames);

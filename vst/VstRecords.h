@@ -1,17 +1,16 @@
 #pragma once
 // The VST 2.4 records and constants this plug-in uses, written from the
-// published binary layout. Only the adapter (and the plug-in object's
-// host-format MIDI buffers) include this header.
+// published binary layout. Only the adapter includes this header; the records
+// the plug-in object holds are in vst/EventRecords.h.
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/FourCharCode.h"
+#include "vst/EventRecords.h"
+
 namespace mpc {
 
-struct EffectRecord;
-
-using HostCallback = intptr_t (*)(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                                  float option);
 using DispatcherProc = intptr_t (*)(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                     float option);
 using ProcessProc = void (*)(EffectRecord* effect, float** inputs, float** outputs, int32_t sampleFrames);
@@ -44,35 +43,6 @@ struct EffectRecord {
     ProcessProc processReplacing;
     ProcessDoubleProc processDoubleReplacing;
     char future[56];
-};
-
-struct VstEvent {
-    int32_t type;
-    int32_t byteSize;
-    int32_t deltaFrames;
-    int32_t flags;
-    char data[16];
-};
-
-struct VstMidiEvent {
-    int32_t type;
-    int32_t byteSize;
-    int32_t deltaFrames;
-    int32_t flags;
-    int32_t noteLength;
-    int32_t noteOffset;
-    char midiData[4];
-    char detune;
-    char noteOffVelocity;
-    char reserved1;
-    char reserved2;
-};
-
-// A list of events; the host allocates room for numEvents pointers.
-struct VstEvents {
-    int32_t numEvents;
-    intptr_t reserved;
-    VstEvent* events[2];
 };
 
 struct VstTimeInfo {
@@ -118,13 +88,6 @@ struct VstParameterProperties {
     char categoryLabel[24];
     char future[16];
 };
-
-constexpr int32_t fourCharCode(char a, char b, char c, char d) {
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) |
-                                (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
-                                (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) |
-                                static_cast<uint32_t>(static_cast<uint8_t>(d)));
-}
 
 constexpr int32_t kEffectMagic = fourCharCode('V', 's', 't', 'P');
 
@@ -218,13 +181,9 @@ constexpr intptr_t kVstProcessPrecision64 = 1;
 constexpr int32_t kVstVersion = 2400;
 
 // Published sizes: the effect record is 144 bytes with 4-byte pointers.
-static_assert(sizeof(VstEvent) == 32, "VstEvent layout");
-static_assert(sizeof(VstMidiEvent) == 32, "VstMidiEvent layout");
 static_assert(sizeof(VstTimeInfo) == 88, "VstTimeInfo layout");
 static_assert(sizeof(VstPinProperties) == 128, "VstPinProperties layout");
 static_assert(sizeof(VstParameterProperties) == 152, "VstParameterProperties layout");
-static_assert(offsetof(VstMidiEvent, midiData) == 24, "VstMidiEvent layout");
-static_assert(offsetof(VstMidiEvent, deltaFrames) == 8, "VstMidiEvent layout");
 static_assert(offsetof(VstTimeInfo, ppqPos) == 24, "VstTimeInfo layout");
 static_assert(offsetof(VstTimeInfo, tempo) == 32, "VstTimeInfo layout");
 static_assert(offsetof(VstTimeInfo, cycleEndPos) == 56, "VstTimeInfo layout");
@@ -249,8 +208,6 @@ static_assert(offsetof(EffectRecord, uniqueID) == 72, "EffectRecord layout (32-b
 static_assert(offsetof(EffectRecord, processReplacing) == 80, "EffectRecord layout (32-bit)");
 static_assert(offsetof(EffectRecord, processDoubleReplacing) == 84, "EffectRecord layout (32-bit)");
 static_assert(offsetof(EffectRecord, future) == 88, "EffectRecord layout (32-bit)");
-static_assert(sizeof(VstEvents) == 16, "VstEvents layout (32-bit)");
-static_assert(offsetof(VstEvents, events) == 8, "VstEvents layout (32-bit)");
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(sizeof(EffectRecord) == 192, "EffectRecord layout (64-bit)");
 static_assert(offsetof(EffectRecord, numPrograms) == 40, "EffectRecord layout (64-bit)");
@@ -262,8 +219,6 @@ static_assert(offsetof(EffectRecord, uniqueID) == 112, "EffectRecord layout (64-
 static_assert(offsetof(EffectRecord, processReplacing) == 120, "EffectRecord layout (64-bit)");
 static_assert(offsetof(EffectRecord, processDoubleReplacing) == 128, "EffectRecord layout (64-bit)");
 static_assert(offsetof(EffectRecord, future) == 136, "EffectRecord layout (64-bit)");
-static_assert(sizeof(VstEvents) == 32, "VstEvents layout (64-bit)");
-static_assert(offsetof(VstEvents, events) == 16, "VstEvents layout (64-bit)");
 #else
 #error "unsupported pointer width"
 #endif

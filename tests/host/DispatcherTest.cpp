@@ -119,28 +119,32 @@ TEST_F(Dispatcher, AnswersByOpcode) {
 struct TextCase {
     int32_t opcode;
     int32_t index;
+    float setFirst;  // a normalised value stored before the request; negative for none
     const char* text;
     intptr_t answer;
 };
 
 TEST_F(Dispatcher, TextAnswers) {
     const TextCase cases[] = {
-        {effGetEffectName, 0, "TUNDRIX", 1},
-        {effGetVendorString, 0, "Vazuved", 1},
-        {effGetProductString, 0, "TUNDRIX", 1},
-        {effGetProgramName, 0, "Default", 0},
-        {effGetProgramNameIndexed, 0, "Default", 1},
-        {effGetParamName, tundrix::kLevel, "Kick Level", 0},
-        {effGetParamName, tundrix::kThreshold, "W1 Threshold", 0},
-        {effGetParamName, tundrix::kStep1 + 15, "Step 16", 0},
-        {effGetParamLabel, tundrix::kLevel, "dB", 0},
-        {effGetParamLabel, tundrix::kKick, "", 0},
-        {effGetParamDisplay, tundrix::kLevel, "-9.0", 0},
-        {effGetParamDisplay, tundrix::kKick, "808 Soft Sub", 0},
-        {effGetParamDisplay, tundrix::kGhost, "On", 0},
-        {effGetParamDisplay, tundrix::kRelease, "120", 0},
+        {effGetEffectName, 0, -1, "TUNDRIX", 1},
+        {effGetVendorString, 0, -1, "Vazuved", 1},
+        {effGetProductString, 0, -1, "TUNDRIX", 1},
+        {effGetProgramName, 0, -1, "Default", 0},
+        {effGetProgramNameIndexed, 0, -1, "Default", 1},
+        {effGetParamName, tundrix::kLevel, -1, "Kick Level", 0},
+        {effGetParamName, tundrix::kThreshold, -1, "W1 Threshold", 0},
+        {effGetParamName, tundrix::kStep1 + 15, -1, "Step 16", 0},
+        {effGetParamLabel, tundrix::kLevel, -1, "dB", 0},
+        {effGetParamLabel, tundrix::kKick, -1, "", 0},
+        {effGetParamDisplay, tundrix::kLevel, -1, "-9.0", 0},
+        {effGetParamDisplay, tundrix::kKick, -1, "808 Soft Sub", 0},
+        {effGetParamDisplay, tundrix::kGhost, -1, "On", 0},
+        {effGetParamDisplay, tundrix::kRelease, -1, "120", 0},
+        {effGetParamDisplay, tundrix::kPattern, 0.5f, "Half Time", 0},
+        {effGetParamDisplay, tundrix::kLevel, 1.0f, "6.0", 0},
     };
     for (const TextCase& c : cases) {
+        if (c.setFirst >= 0.0f) instance.setParameter(c.index, c.setFirst);
         Buffer buffer;
         EXPECT_EQ(instance.call(c.opcode, c.index, 0, buffer.bytes), c.answer) << c.text;
         EXPECT_EQ(buffer.text(), c.text);
@@ -298,27 +302,18 @@ TEST_F(Dispatcher, SetParameterClampsAndIgnoresBadIndices) {
     EXPECT_EQ(instance.getParameter(tundrix::kTune), 0.4f);
 }
 
-TEST_F(Dispatcher, DisplayFollowsTheStoredValue) {
-    instance.setParameter(tundrix::kPattern, 0.5f);
-    instance.setParameter(tundrix::kLevel, 1.0f);
-    Buffer pattern;
-    Buffer level;
-    instance.call(effGetParamDisplay, tundrix::kPattern, 0, pattern.bytes);
-    instance.call(effGetParamDisplay, tundrix::kLevel, 0, level.bytes);
-    EXPECT_EQ(pattern.text(), "Half Time");
-    EXPECT_EQ(level.text(), "6.0");
-}
-
 TEST_F(Dispatcher, ChunkAddressGoesToTheHostsSlot) {
-    void* slot = reinterpret_cast<void*>(uintptr_t{0x1});
+    void* const before = reinterpret_cast<void*>(uintptr_t{0x1});
+    void* slot = before;
     const intptr_t size = instance.call(effGetChunk, 0, 0, &slot);
-    EXPECT_GE(size, 0);
-    if (size > 0) {
-        EXPECT_NE(slot, nullptr);
-        EXPECT_NE(slot, reinterpret_cast<void*>(uintptr_t{0x1}));
-        EXPECT_EQ(instance.call(effSetChunk, 0, -1, slot), 0);
-        EXPECT_EQ(instance.call(effSetChunk, 0, -size, slot), 0);
-    }
+    ASSERT_GT(size, 12);
+    ASSERT_NE(slot, before);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(slot), 4), "MPCP");
+    const std::string chunk(static_cast<const char*>(slot), static_cast<size_t>(size));
+    EXPECT_EQ(instance.call(effSetChunk, 0, -1, slot), 0);
+    EXPECT_EQ(instance.call(effSetChunk, 0, -size, slot), 0);
+    EXPECT_EQ(instance.call(effSetChunk, 0, size, const_cast<char*>(chunk.data())), 1);
 }
 
 TEST_F(Dispatcher, CloseAnswersZero) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "instrument/TUNDRIX.h"
+#include "tests/support/Parameters.h"
 #include "tools/host/ModuleHost.h"
 
 namespace {
@@ -34,12 +35,7 @@ std::string dispatcherText(Instance& instance, int32_t opcode, int32_t index) {
 }
 
 std::vector<uint32_t> parameterBits(Instance& instance) {
-    std::vector<uint32_t> bits(kNumParams);
-    for (int32_t i = 0; i < kNumParams; ++i) {
-        const float value = instance.getParameter(i);
-        std::memcpy(&bits[static_cast<size_t>(i)], &value, sizeof value);
-    }
-    return bits;
+    return testsupport::parameterBits(kNumParams, [&instance](int32_t i) { return instance.getParameter(i); });
 }
 
 // The ids in the order the state chunk stores them.

@@ -47,10 +47,15 @@ local function instrumentOf(session)
   local proc = route:nth_plugin(0)
   if proc:isnil() or proc:to_insert():isnil() then fail("the track has no plug-in") end
   if proc:display_name() ~= "TUNDRIX" then fail("the track's plug-in is " .. proc:display_name()) end
+  print("instrument ready")
   return proc
 end
 
-ARDOUR.config():set_plugin_path_lxvst(vstDir)
+-- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH).
+local searchPath = ARDOUR.config():get_plugin_path_lxvst()
+if not string.find(":" .. searchPath .. ":", ":" .. vstDir .. ":", 1, true) then
+  fail(vstDir .. " is not on Ardour's search path " .. searchPath)
+end
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend then fail("no Dummy backend") end
 backend:set_device_name("Silence")
@@ -62,11 +67,20 @@ if phase == "create" then
 
   local info = ARDOUR.LuaAPI.new_plugin_info("TUNDRIX", ARDOUR.PluginType.LXVST)
   if info:isnil() then fail("Ardour does not know TUNDRIX") end
+  -- The track is made without strict I/O and switched to it afterwards. Made
+  -- with it, inserting the instrument now and then fails to register the
+  -- track's "audio_out 1" ("Port already exists") and Ardour 7.3 aborts.
+  -- Strict I/O keeps the track at two outputs: the side-chain pair stays off
+  -- the master bus.
   local tracks = session:new_midi_track(ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1),
-                                        ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), true, info, nil, nil, 1,
+                                        ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2), false, info, nil, nil, 1,
                                         trackName, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true,
                                         false)
   if tracks:size() ~= 1 then fail("new_midi_track") end
+  -- Without strict I/O the track takes all four outputs, the key pair too.
+  if tracks:front():n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
+  if not tracks:front():set_strict_io(true) then fail("set_strict_io") end
+  if tracks:front():n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 1)
   expectParam(proc, kClock, "clock", 1)

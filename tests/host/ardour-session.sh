@@ -15,23 +15,39 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/vst" "$work/cache" "$work/config" "$work/home" "$work/formats" "$work/export"
+mkdir -p "$work/cache" "$work/config" "$work/home/.vst" "$work/formats" "$work/export"
 export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+# One user's install as docs/using.md gives it: the module in ~/.vst, and
+# that folder put on the host's search path with the system folders.
+vst=$HOME/.vst
+export LXVST_PATH="$HOME/.vst:/usr/local/lib/vst:/usr/lib/vst"
 export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
 cp "$here"/ardour-export/* "$work/formats/"
 
 # The session program only reads the scanner's cache, and trusts it only when
 # it is newer than the module.
-cp "$module" "$work/vst/TUNDRIX.so"
-touch -d '-1 minute' "$work/vst/TUNDRIX.so"
-LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$work/vst/TUNDRIX.so" > "$work/scan.log" 2>&1 \
+cp "$module" "$vst/TUNDRIX.so"
+touch -d '-1 minute' "$vst/TUNDRIX.so"
+LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$vst/TUNDRIX.so" > "$work/scan.log" 2>&1 \
   || { cat "$work/scan.log"; exit 1; }
 [ -n "$(find "$work/cache" -name '*.v2i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
 
+# Runs one phase of the script; its output is line-buffered so that a crash
+# keeps it. A crash of Ardour before the plug-in was instantiated is Ardour's
+# alone: that phase is tried once more, and says so.
 run_phase() {
-  local log=$work/$1.log
-  if ! ardour7-lua "$here/ardour-session.lua" "$1" "$work/vst" "$work/session" kick "$work/export" > "$log" 2>&1; then
-    echo "the $1 phase failed:"; cat "$log"; exit 1
+  local log=$work/$1.log status=0 attempt
+  for attempt in 1 2; do
+    status=0
+    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$vst" "$work/session" kick "$work/export" \
+      > "$log" 2>&1 || status=$?
+    [ $status -ge 128 ] && [ $attempt -eq 1 ] && ! grep -qE '^instrument ready|Bypass Port for TUNDRIX' "$log" || break
+    echo "retrying the $1 phase: Ardour crashed (status $status) before the plug-in was instantiated:"
+    cat "$log"
+    [ "$1" = create ] && rm -rf "$work/session"
+  done
+  if [ $status -ne 0 ]; then
+    echo "the $1 phase failed (status $status); Ardour's log:"; cat "$log"; exit 1
   fi
   grep -E '^(param|exported) ' "$log" | sed "s/^/$1: /"
 }

@@ -10,27 +10,20 @@
 
 #include "instrument/TUNDRIX.h"
 #include "tests/support/AllocationCounter.h"
+#include "tools/host/EventList.h"
+#include "tools/host/ScriptedHost.h"
 #include "vst/EntryPoint.h"
 
 namespace {
 
-mpc::VstTimeInfo transport;
-
-intptr_t host(mpc::EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    if (opcode == mpc::audioMasterVersion) return mpc::kVstVersion;
-    if (opcode == mpc::audioMasterGetTime) return reinterpret_cast<intptr_t>(&transport);
-    return 0;
-}
-
 constexpr int kNotes = 6;
 
-struct NoteList {
-    mpc::VstEvents header;
-    mpc::VstEvent* more[kNotes];
-};
-
 TEST(AudioThread, BlocksAllocateNothing) {
-    mpc::EffectRecord* effect = mpc::createEffect(&host, &mpc::createPlugin);
+    host::ScriptedHost scripted;
+    scripted.answersTime = true;
+    scripted.recordsRequests = false;  // the record would grow inside the blocks
+    mpc::VstTimeInfo& transport = scripted.timeInfo;
+    mpc::EffectRecord* effect = mpc::createEffect(&host::ScriptedHost::callback, &mpc::createPlugin);
     ASSERT_NE(effect, nullptr);
     auto dispatch = [effect](int32_t opcode, int32_t index, intptr_t value, void* ptr, float option) {
         return effect->dispatcher(effect, opcode, index, value, ptr, option);
@@ -42,20 +35,11 @@ TEST(AudioThread, BlocksAllocateNothing) {
     for (int step = 0; step < tundrix::kNumSteps; ++step) effect->setParameter(effect, tundrix::kStep1 + step, 1.0f);
     dispatch(mpc::effMainsChanged, 0, 1, nullptr, 0.0f);
 
-    mpc::VstMidiEvent notes[kNotes] = {};
-    NoteList list = {};
-    list.header.numEvents = kNotes;
-    mpc::VstEvent* pointers[kNotes];
+    host::EventList notes;
     for (int k = 0; k < kNotes; ++k) {
-        notes[k].type = mpc::kVstMidiType;
-        notes[k].byteSize = static_cast<int32_t>(sizeof notes[k]);
-        notes[k].deltaFrames = 500 - 90 * k;
-        notes[k].midiData[0] = static_cast<char>(k == 3 ? 0xB0 : 0x90);
-        notes[k].midiData[1] = static_cast<char>(k == 3 ? 123 : 36);
-        notes[k].midiData[2] = 100;
-        pointers[k] = reinterpret_cast<mpc::VstEvent*>(&notes[k]);
+        notes.addMidi(500 - 90 * k, k == 3 ? 0xB0 : 0x90, k == 3 ? 123 : 36, 100);
     }
-    std::memcpy(reinterpret_cast<unsigned char*>(&list) + offsetof(mpc::VstEvents, events), pointers, sizeof pointers);
+    mpc::VstEvents* list = notes.list();
 
     std::vector<float> channels[4];
     float* outputs[4];
@@ -92,7 +76,7 @@ TEST(AudioThread, BlocksAllocateNothing) {
         if (block == 40) dispatch(mpc::effSetSampleRate, 0, 0, nullptr, 44100.0f);  // the next block prepares
 
         const uint64_t before = allocation::count.load();
-        dispatch(mpc::effProcessEvents, 0, 0, &list.header, 0.0f);
+        dispatch(mpc::effProcessEvents, 0, 0, list, 0.0f);
         effect->processReplacing(effect, nullptr, outputs, frames);
         EXPECT_EQ(allocation::count.load(), before) << "a block of " << frames << " frames allocated";
         position += frames * 133.0 / (60.0 * 48000.0);

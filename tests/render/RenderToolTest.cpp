@@ -389,8 +389,8 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
     const std::string text = folder / "text.txt";
     std::ofstream(text) << "not a module, not a MIDI file\n";
     const std::vector<std::string> kickTakes = {
-        "it takes one of 808 Soft Sub, 808 Deep, 808 Tight, 808 Long, 808 Driven, 909 Classic, 909 Punch, "
-        "909 Deep, 909 Hard, 909 Snap"};
+        "it takes one of \"808 Soft Sub\", \"808 Deep\", \"808 Tight\", \"808 Long\", \"808 Driven\", "
+        "\"909 Classic\", \"909 Punch\", \"909 Deep\", \"909 Hard\", \"909 Snap\""};
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -414,15 +414,13 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         {{kModule, out, "--model", "909 Punch"}, "--model requires --one-shots"},
         {{kModule, folder.path, "--one-shots", "--model", "909 Soft"},
          "no model \"909 Soft\": the models are 808 Soft Sub"},
-        {{kModule, out, "--set", "level=abc"},
-         "Kick Level (level) does not take \"abc\": it takes a number from -40 to 6 dB"},
-        {{kModule, out, "--set", "level=100"},
-         "Kick Level (level) does not take \"100\": it takes a number from -40 to 6 dB"},
-        {{kModule, out, "--set", "level=-3dB"}, "Kick Level (level) does not take \"-3dB\""},
-        {{kModule, out, "--set", "kick=8"}, "Kick (kick) does not take \"8\": " + kickTakes[0]},
-        {{kModule, out, "--set", "kick=909 hard"}, "Kick (kick) does not take \"909 hard\": " + kickTakes[0]},
-        {{kModule, out, "--set", "ghost=yes"}, "Ghost (ghost) does not take \"yes\": it takes On or Off"},
-        {{kModule, out, "--set", "Swing=90"}, "Swing (swing) does not take \"90\": it takes a number from 50 to 75 %"},
+        {{kModule, out, "--set", "level=abc"}, "Kick Level: level does not take \"abc\": it takes -40 to 6 dB"},
+        {{kModule, out, "--set", "level=100"}, "Kick Level: level does not take \"100\": it takes -40 to 6 dB"},
+        {{kModule, out, "--set", "level=-3dB"}, "Kick Level: level does not take \"-3dB\""},
+        {{kModule, out, "--set", "kick=8"}, "Kick: kick does not take \"8\": " + kickTakes[0]},
+        {{kModule, out, "--set", "kick=909 hard"}, "Kick: kick does not take \"909 hard\": " + kickTakes[0]},
+        {{kModule, out, "--set", "ghost=yes"}, "Ghost: ghost does not take \"yes\": it takes On or Off"},
+        {{kModule, out, "--set", "Swing=90"}, "Swing: swing does not take \"90\": it takes 50 to 75 %"},
         {{kModule, out, "--set", "loudness=3"}, "no parameter \"loudness\": the ids are level, kick, ghost"},
         {{kModule, out, "--set", "level"}, "--set takes ID=VALUE or NAME=VALUE, not \"level\""},
         {{folder / "none.so", out},

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "core/Plugin.h"
+#include "tests/unit/ServicesTestPlugin.h"
+#include "tools/host/EventList.h"
+#include "tools/host/ScriptedHost.h"
 #include "vst/Dispatcher.h"
 #include "vst/EntryPoint.h"
 
@@ -71,17 +74,6 @@ public:
 Plugin* makeProbe() {
     return new ProbePlugin();
 }
-
-struct CountingHost {
-    static intptr_t callback(EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
-        ++calls;
-        return opcode == audioMasterVersion ? version : 0;
-    }
-    static int calls;
-    static intptr_t version;
-};
-int CountingHost::calls = 0;
-intptr_t CountingHost::version = 2400;
 
 class Adapter : public ::testing::Test {
 protected:
@@ -303,19 +295,13 @@ TEST_F(Adapter, UnusableSampleRatesLeaveTheRateAndPreparation) {
 }
 
 TEST_F(Adapter, MidiArrivingWhileOffNeverReachesProcess) {
-    VstMidiEvent note = {};
-    note.type = kVstMidiType;
-    note.midiData[0] = static_cast<char>(0x90);
-    struct {
-        int32_t numEvents;
-        intptr_t reserved;
-        VstEvent* events[2];
-    } list = {1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
-    EXPECT_EQ(call(effProcessEvents, 0, 0, &list), 1);
+    host::EventList notes;
+    notes.addMidi(0, 0x90);
+    EXPECT_EQ(call(effProcessEvents, 0, 0, notes.list()), 1);
     EXPECT_EQ(call(effMainsChanged, 0, 1), 0);
     block();
     EXPECT_EQ(probe->eventsSeen, 0);
-    EXPECT_EQ(call(effProcessEvents, 0, 0, &list), 1);
+    EXPECT_EQ(call(effProcessEvents, 0, 0, notes.list()), 1);
     block();
     EXPECT_EQ(probe->eventsSeen, 1);
 }
@@ -332,7 +318,7 @@ TEST_F(Adapter, SettingFromTextStoresNothingForNaN) {
     EXPECT_EQ(probe->getParameterNormalized(0), 1.0f);
 }
 
-TEST(AdapterRouting, StateAndVendorRequestsAnswerAsTheFramework) {
+TEST(AdapterRouting, StateAndBulkValuesReachTheInstrument) {
     EffectRecord* effect = createEffect(nullptr, &createPlugin);
     ASSERT_NE(effect, nullptr);
     Plugin& plugin = *static_cast<Plugin*>(effect->object);
@@ -340,29 +326,32 @@ TEST(AdapterRouting, StateAndVendorRequestsAnswerAsTheFramework) {
         return dispatch(effect, opcode, index, value, ptr, 0.0f);
     };
 
-    const void* address = nullptr;
+    const uint8_t* address = nullptr;
     const intptr_t size = call(effGetChunk, 1, 0, &address);
-    EXPECT_EQ(address, static_cast<const void*>(plugin.chunkBuffer.data()));
-    EXPECT_EQ(size, static_cast<intptr_t>(plugin.chunkBuffer.size()));
-    const std::vector<uint8_t> chunk = plugin.chunkBuffer;
+    ASSERT_GT(size, 12);
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(address), 4), "MPCP");
+    const std::vector<uint8_t> chunk(address, address + size);
     EXPECT_EQ(call(effGetChunk, 0, 0, nullptr), 0);
 
     plugin.resetPending = false;
     EXPECT_EQ(call(effSetChunk, 0, -1, const_cast<uint8_t*>(chunk.data())), 0);
     EXPECT_EQ(call(effSetChunk, 0, std::numeric_limits<intptr_t>::min(), const_cast<uint8_t*>(chunk.data())), 0);
     EXPECT_FALSE(plugin.resetPending.load()) << "a refused restore asks for no reset";
-    const int32_t direct = plugin.setChunk(chunk.data(), static_cast<intptr_t>(chunk.size()));
-    EXPECT_EQ(call(effSetChunk, 0, static_cast<intptr_t>(chunk.size()), const_cast<uint8_t*>(chunk.data())), direct);
+    plugin.setParameterNormalized(0, 0.0f);
+    EXPECT_EQ(call(effSetChunk, 0, size, const_cast<uint8_t*>(chunk.data())), 1);
+    EXPECT_TRUE(plugin.resetPending.load());
+    EXPECT_FLOAT_EQ(plugin.getParameterPlain(0), -9.0f) << "the saved Kick Level is back";
 
-    std::vector<float> viaDispatcher(64, -1.0f), viaPlugin(64, -1.0f);
-    constexpr int32_t sdkTools = fourCharCode('M', 'P', 'c', 's');
-    constexpr int32_t mpeSettings = fourCharCode('M', 'P', 'E', 's');
-    EXPECT_EQ(call(effVendorSpecific, sdkTools, 3, viaDispatcher.data()), plugin.sdkToolsRequest(3, viaPlugin.data()));
-    EXPECT_EQ(viaDispatcher, viaPlugin);
-    MpeSettingsRecord first = {}, second = {};
-    first.size = second.size = sizeof first;
-    EXPECT_EQ(call(effVendorSpecific, mpeSettings, 1, &first), plugin.mpeSettingsRequest(1, &second));
-    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+    // The plain defaults: Kick Level, Kick, Ghost, Auto Clock, Pattern, Tune,
+    // Decay, Click, Drive, Key Level, Key Signal, W1 Threshold, W1 Ceiling,
+    // W1 Release, Swing, Trigger, then a step on every beat.
+    const float defaults[32] = {-9, 0, 1, 1, 0, 0, 100, 35, 12, -6, 0, 0, -1, 120, 50, 0,
+                                1,  0, 0, 0, 1, 0, 0,   0,  1,  0,  0, 0, 1,  0,   0,  0};
+    std::vector<float> values(33, -1.0f);
+    EXPECT_EQ(call(effVendorSpecific, fourCharCode('M', 'P', 'c', 's'), 3, values.data()), 32);
+    for (int32_t i = 0; i < 32; ++i) EXPECT_NEAR(values[static_cast<size_t>(i)], defaults[i], 1e-4f) << i;
+    EXPECT_EQ(values[32], -1.0f);
 
     char name[32] = {};
     EXPECT_EQ(call(effGetProgramNameIndexed, 0, 0, name), 1);
@@ -373,6 +362,40 @@ TEST(AdapterRouting, StateAndVendorRequestsAnswerAsTheFramework) {
     EXPECT_EQ(call(effClose, 0, 0, nullptr), 0);
 }
 
+TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
+    using servicestest::ServicesTestPlugin;
+    EffectRecord* effect = createEffect(nullptr, [] { return static_cast<Plugin*>(new ServicesTestPlugin()); });
+    ASSERT_NE(effect, nullptr);
+    auto& plugin = *static_cast<ServicesTestPlugin*>(effect->object);
+    constexpr int32_t mpeSettings = fourCharCode('M', 'P', 'E', 's');
+
+    MpeSettingsRecord record;
+    std::memset(&record, 0x5A, sizeof record);
+    record.size = sizeof record;
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 1, &record, 0.0f), 1);
+    EXPECT_EQ(record.version, 1);
+    EXPECT_EQ(record.enabled, 0);
+    EXPECT_EQ(record.upperZone, 0);
+    EXPECT_EQ(record.firstMemberChannel, 1);
+    EXPECT_EQ(record.lastMemberChannel, 15);
+    EXPECT_EQ(record.pitchBendRange, 48);
+
+    record.enabled = 1;
+    record.upperZone = 1;
+    record.firstMemberChannel = 10;
+    record.pitchBendRange = 24;
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 2, &record, 0.0f), 1);
+    const MpeSettings settings = plugin.readMpeSettings();
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_TRUE(settings.upperZone);
+    EXPECT_EQ(settings.memberChannels, 5);
+    EXPECT_EQ(settings.pitchBendRange, 24);
+    EXPECT_EQ(plugin.getParameterPlain(servicestest::kKeepMpe), 1.0f);
+
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 3, &record, 0.0f), 0);
+    EXPECT_EQ(dispatch(effect, effClose, 0, 0, nullptr, 0.0f), 0);
+}
+
 TEST(AdapterGuards, NullObjectAnswersNothing) {
     EffectRecord record = {};
     char text[64] = "receiveVstTimeInfo";
@@ -381,30 +404,33 @@ TEST(AdapterGuards, NullObjectAnswersNothing) {
     EXPECT_EQ(dispatch(nullptr, effGetVstVersion, 0, 0, nullptr, 0.0f), 0);
     setParameterCallback(&record, 0, 0.5f);
     EXPECT_EQ(getParameterCallback(&record, 0), 0.0f);
-    float* outputs[2] = {};
+    std::vector<float> channel(16, 0.5f);
+    float* outputs[2] = {channel.data(), channel.data()};
     processReplacingCallback(&record, nullptr, outputs, 16);
+    EXPECT_EQ(channel, std::vector<float>(16, 0.5f)) << "a record without a plug-in leaves the buffers alone";
 }
 
 TEST(AdapterGuards, CreationFailuresLeaveNothing) {
-    CountingHost::calls = 0;
-    CountingHost::version = 0;
+    host::ScriptedHost scripted;
+    scripted.versionAnswer = 0;
     static int made = 0;
     made = 0;
     auto counted = []() -> Plugin* {
         ++made;
         return new ProbePlugin();
     };
-    EXPECT_EQ(createEffect(&CountingHost::callback, counted), nullptr);
-    EXPECT_EQ(CountingHost::calls, 1);
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, counted), nullptr);
+    EXPECT_EQ(scripted.requests.size(), 1u);
+    EXPECT_EQ(scripted.count(audioMasterVersion), 1);
     EXPECT_EQ(made, 0) << "nothing is made for a host that refuses";
 
-    CountingHost::version = 1;
-    EXPECT_EQ(createEffect(&CountingHost::callback, []() -> Plugin* { throw std::bad_alloc(); }), nullptr);
-    EXPECT_EQ(createEffect(&CountingHost::callback, []() -> Plugin* { throw 7; }), nullptr);
-    EXPECT_EQ(createEffect(&CountingHost::callback, []() -> Plugin* { return nullptr; }), nullptr);
-    EffectRecord* effect = createEffect(&CountingHost::callback, counted);
+    scripted.versionAnswer = 1;
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { throw std::bad_alloc(); }), nullptr);
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { throw 7; }), nullptr);
+    EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { return nullptr; }), nullptr);
+    EffectRecord* effect = createEffect(&host::ScriptedHost::callback, counted);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(static_cast<Plugin*>(effect->object)->hostCallback, &CountingHost::callback);
+    EXPECT_EQ(static_cast<Plugin*>(effect->object)->hostCallback, &host::ScriptedHost::callback);
     dispatch(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
@@ -427,14 +453,9 @@ TEST_F(Adapter, FailuresInsideThePluginStayInside) {
     EXPECT_EQ(stale, std::vector<float>(32, 0.0f)) << "a failed block leaves silence, not the host's old buffer";
 
     probe->failure = Failure::Process;
-    VstMidiEvent note = {};
-    note.type = kVstMidiType;
-    struct {
-        int32_t numEvents;
-        intptr_t reserved;
-        VstEvent* events[2];
-    } list = {1, 0, {reinterpret_cast<VstEvent*>(&note), nullptr}};
-    call(effProcessEvents, 0, 0, &list);
+    host::EventList notes;
+    notes.addMidi(0, 0);
+    call(effProcessEvents, 0, 0, notes.list());
     block();
     EXPECT_EQ(probe->blocks, 1);
     EXPECT_EQ(probe->numMidiIn, 0) << "a failed block's MIDI is not replayed";

@@ -9,8 +9,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/FlushToZero.h"
 #include "core/Plugin.h"
-#include "vst/FlushToZero.h"
+#include "tools/host/EventList.h"
+#include "tools/host/ScriptedHost.h"
+#include "vst/VstRecords.h"
 
 namespace {
 
@@ -53,44 +56,14 @@ public:
     bool throwInProcess = false;
 };
 
-// A host-side event list of arbitrary entries (MIDI, other kinds, null).
-class EventList {
-public:
-    void addMidi(int32_t frame, uint8_t status, uint8_t data1 = 0, uint8_t data2 = 0) {
-        VstMidiEvent event = {};
-        event.type = kVstMidiType;
-        event.byteSize = sizeof event;
-        event.deltaFrames = frame;
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(data1);
-        event.midiData[2] = static_cast<char>(data2);
-        add(event);
-    }
-    void addSysEx(int32_t frame) {
-        VstMidiEvent event = {};
-        event.type = kVstSysExType;
-        event.byteSize = sizeof event;
-        event.deltaFrames = frame;
-        event.midiData[0] = static_cast<char>(0x90);
-        add(event);
-    }
-    void addNull() { storage.push_back(nullptr); }
-    const VstEvents* list() {
-        bytes.assign(offsetof(VstEvents, events) + (storage.size() + 2) * sizeof(VstEvent*), 0);
-        const int32_t count = static_cast<int32_t>(storage.size());
-        std::memcpy(bytes.data() + offsetof(VstEvents, numEvents), &count, sizeof count);
-        for (size_t i = 0; i < storage.size(); ++i) {
-            void* event = storage[i] ? storage[i].get() : nullptr;
-            std::memcpy(bytes.data() + offsetof(VstEvents, events) + i * sizeof event, &event, sizeof event);
-        }
-        return reinterpret_cast<const VstEvents*>(bytes.data());
-    }
+using host::EventList;
 
-private:
-    void add(const VstMidiEvent& event) { storage.push_back(std::make_unique<VstMidiEvent>(event)); }
-    std::vector<std::unique_ptr<VstMidiEvent>> storage;
-    std::vector<unsigned char> bytes;
-};
+// A list entry of a kind other than MIDI.
+VstMidiEvent sysExEvent(int32_t frame) {
+    VstMidiEvent event = host::midiEvent(frame, 0x90);
+    event.type = kVstSysExType;
+    return event;
+}
 
 struct Channels {
     Channels(int32_t count, int32_t frames, float fill = 1.0f)
@@ -164,7 +137,7 @@ TEST(BlockBridgeMidi, OtherEventKindsAndNullEntriesAreSkipped) {
     RecordingPlugin plugin;
     EventList list;
     list.addMidi(1, 0x90, 1);
-    list.addSysEx(2);
+    list.add(sysExEvent(2));
     list.addNull();
     list.addMidi(3, 0x80, 2);
     plugin.handleEvents(list.list());
@@ -259,52 +232,11 @@ TEST(BlockBridgeFloatingPoint, FlushToZeroDuringTheBlockOnlyAndAfterFailure) {
     EXPECT_EQ(FlushToZeroScope::read(), before);
 }
 
-// A host answering the time request from a scripted record.
-struct TimeHost {
-    static intptr_t callback(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                             float option) {
-        TimeHost& host = *active;
-        host.requests.push_back({effect, opcode, index, value, ptr, option});
-        if (opcode == audioMasterGetTime && host.answers) return reinterpret_cast<intptr_t>(&host.info);
-        if (opcode == audioMasterProcessEvents) {
-            int32_t count = 0;
-            const unsigned char* list = static_cast<const unsigned char*>(ptr);
-            std::memcpy(&count, list + offsetof(VstEvents, numEvents), sizeof count);
-            std::memcpy(&host.listReserved, list + offsetof(VstEvents, reserved), sizeof host.listReserved);
-            host.sent.clear();
-            for (int32_t i = 0; i < count; ++i) {
-                const void* event = nullptr;
-                std::memcpy(&event, list + offsetof(VstEvents, events) + static_cast<size_t>(i) * sizeof event,
-                            sizeof event);
-                VstMidiEvent copy;
-                std::memcpy(&copy, event, sizeof copy);
-                host.sent.push_back(copy);
-            }
-        }
-        return 0;
-    }
-    struct Request {
-        EffectRecord* effect;
-        int32_t opcode;
-        int32_t index;
-        intptr_t value;
-        void* ptr;
-        float option;
-    };
-    static TimeHost* active;
-    bool answers = true;
-    VstTimeInfo info = {};
-    std::vector<Request> requests;
-    std::vector<VstMidiEvent> sent;
-    intptr_t listReserved = -1;
-};
-TimeHost* TimeHost::active = nullptr;
-
 class BlockBridgeHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        TimeHost::active = &host;
-        plugin.hostCallback = &TimeHost::callback;
+        scripted.answersTime = true;
+        plugin.hostCallback = &host::ScriptedHost::callback;
         plugin.effect = &record;
     }
     void expectDefaults(const ProcessContext& c, bool hasTransport) {
@@ -322,18 +254,18 @@ protected:
         EXPECT_EQ(c.timeSigNumerator, 4);
         EXPECT_EQ(c.timeSigDenominator, 4);
     }
-    TimeHost host;
+    host::ScriptedHost scripted;
     EffectRecord record = {};
     RecordingPlugin plugin;
 };
 
 TEST_F(BlockBridgeHost, DefaultsWithoutAHostOrAnAnswer) {
-    host.answers = false;
+    scripted.answersTime = false;
     runBlock(plugin, 8);
     expectDefaults(plugin.received, false);
     EXPECT_EQ(plugin.received.samplePosition, 0.0);
-    ASSERT_EQ(host.requests.size(), 1u);
-    const TimeHost::Request& request = host.requests[0];
+    ASSERT_EQ(scripted.requests.size(), 1u);
+    const host::HostRequest& request = scripted.requests[0];
     EXPECT_EQ(request.effect, &record);
     EXPECT_EQ(request.opcode, audioMasterGetTime);
     EXPECT_EQ(request.index, 0);
@@ -342,75 +274,69 @@ TEST_F(BlockBridgeHost, DefaultsWithoutAHostOrAnAnswer) {
     EXPECT_EQ(request.option, 0.0f);
 
     for (bool withCallback : {false, true}) {
-        host.requests.clear();
-        plugin.hostCallback = withCallback ? &TimeHost::callback : nullptr;
+        scripted.requests.clear();
+        plugin.hostCallback = withCallback ? &host::ScriptedHost::callback : nullptr;
         plugin.effect = withCallback ? nullptr : &record;
-        host.answers = true;
-        host.info.flags = kVstTransportPlaying | kVstTempoValid;
-        host.info.tempo = 90.0;
+        scripted.answersTime = true;
+        scripted.timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        scripted.timeInfo.tempo = 90.0;
         runBlock(plugin, 8);
         expectDefaults(plugin.received, false);
-        EXPECT_TRUE(host.requests.empty());
+        EXPECT_TRUE(scripted.requests.empty());
     }
 }
 
-TEST_F(BlockBridgeHost, EveryFieldFromAFullAnswer) {
-    host.info.flags = kVstTransportPlaying | kVstTransportRecording | kVstTransportCycleActive | kVstPpqPosValid |
-                      kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
-    host.info.samplePos = 44100.0;
-    host.info.ppqPos = 17.25;
-    host.info.tempo = 133.5;
-    host.info.barStartPos = 16.0;
-    host.info.cycleStartPos = 8.0;
-    host.info.cycleEndPos = 24.0;
-    host.info.timeSigNumerator = 7;
-    host.info.timeSigDenominator = 8;
+// One host answer holding a value in every field; its flags decide which of
+// them reach process. A field without its bit keeps its default.
+TEST_F(BlockBridgeHost, EachFieldComesFromTheAnswerOnlyWithItsBit) {
+    constexpr int32_t kAll = kVstTransportPlaying | kVstTransportRecording | kVstTransportCycleActive |
+                             kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
+    const struct {
+        int32_t flags;
+        bool playing, recording, looping, tempoValid, ppqValid;
+        double tempo, ppq, barStart, loopStart, loopEnd;
+        int32_t numerator, denominator;
+    } cases[] = {
+        {kAll, true, true, true, true, true, 133.5, 17.25, 16.0, 8.0, 24.0, 7, 8},
+        {kVstTransportPlaying, true, false, false, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstTransportRecording, false, true, false, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstTransportCycleActive, false, false, true, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstTempoValid, false, false, false, true, false, 133.5, 0.0, 0.0, 0.0, 0.0, 4, 4},
+        {kVstPpqPosValid, false, false, false, false, true, 120.0, 17.25, 0.0, 0.0, 0.0, 4, 4},
+        {kVstBarsValid, false, false, false, false, false, 120.0, 0.0, 16.0, 0.0, 0.0, 4, 4},
+        {kVstCyclePosValid, false, false, false, false, false, 120.0, 0.0, 0.0, 8.0, 24.0, 4, 4},
+        {kVstTimeSigValid, false, false, false, false, false, 120.0, 0.0, 0.0, 0.0, 0.0, 7, 8},
+    };
+    scripted.timeInfo.samplePos = 44100.0;
+    scripted.timeInfo.ppqPos = 17.25;
+    scripted.timeInfo.tempo = 133.5;
+    scripted.timeInfo.barStartPos = 16.0;
+    scripted.timeInfo.cycleStartPos = 8.0;
+    scripted.timeInfo.cycleEndPos = 24.0;
+    scripted.timeInfo.timeSigNumerator = 7;
+    scripted.timeInfo.timeSigDenominator = 8;
     plugin.sampleRate = 48000.0;
-    runBlock(plugin, 8);
-    const ProcessContext& c = plugin.received;
-    EXPECT_TRUE(c.hasTransport);
-    EXPECT_TRUE(c.playing);
-    EXPECT_TRUE(c.recording);
-    EXPECT_TRUE(c.looping);
-    EXPECT_TRUE(c.tempoValid);
-    EXPECT_TRUE(c.ppqValid);
-    EXPECT_EQ(c.tempo, 133.5);
-    EXPECT_EQ(c.ppqPosition, 17.25);
-    EXPECT_EQ(c.barStartPpq, 16.0);
-    EXPECT_EQ(c.loopStartPpq, 8.0);
-    EXPECT_EQ(c.loopEndPpq, 24.0);
-    EXPECT_EQ(c.samplePosition, 44100.0);
-    EXPECT_EQ(c.timeSigNumerator, 7);
-    EXPECT_EQ(c.timeSigDenominator, 8);
-    EXPECT_EQ(c.sampleRate, 48000.0);
-}
-
-TEST_F(BlockBridgeHost, FieldsWithoutTheirValidityBitAreDefaults) {
-    host.info.flags = kVstTransportPlaying;
-    host.info.samplePos = 512.0;
-    host.info.ppqPos = 3.0;
-    host.info.tempo = 90.0;
-    host.info.barStartPos = 2.0;
-    host.info.cycleStartPos = 1.0;
-    host.info.cycleEndPos = 5.0;
-    host.info.timeSigNumerator = 3;
-    host.info.timeSigDenominator = 2;
-    runBlock(plugin, 8);
-    const ProcessContext& c = plugin.received;
-    EXPECT_TRUE(c.hasTransport);
-    EXPECT_TRUE(c.playing);
-    EXPECT_FALSE(c.recording);
-    EXPECT_FALSE(c.looping);
-    EXPECT_FALSE(c.tempoValid);
-    EXPECT_EQ(c.tempo, 120.0);
-    EXPECT_FALSE(c.ppqValid);
-    EXPECT_EQ(c.ppqPosition, 0.0);
-    EXPECT_EQ(c.barStartPpq, 0.0);
-    EXPECT_EQ(c.loopStartPpq, 0.0);
-    EXPECT_EQ(c.loopEndPpq, 0.0);
-    EXPECT_EQ(c.samplePosition, 512.0);
-    EXPECT_EQ(c.timeSigNumerator, 4);
-    EXPECT_EQ(c.timeSigDenominator, 4);
+    for (const auto& row : cases) {
+        scripted.timeInfo.flags = row.flags;
+        runBlock(plugin, 8);
+        const ProcessContext& c = plugin.received;
+        SCOPED_TRACE(row.flags);
+        EXPECT_TRUE(c.hasTransport);
+        EXPECT_EQ(c.playing, row.playing);
+        EXPECT_EQ(c.recording, row.recording);
+        EXPECT_EQ(c.looping, row.looping);
+        EXPECT_EQ(c.tempoValid, row.tempoValid);
+        EXPECT_EQ(c.ppqValid, row.ppqValid);
+        EXPECT_EQ(c.tempo, row.tempo);
+        EXPECT_EQ(c.ppqPosition, row.ppq);
+        EXPECT_EQ(c.barStartPpq, row.barStart);
+        EXPECT_EQ(c.loopStartPpq, row.loopStart);
+        EXPECT_EQ(c.loopEndPpq, row.loopEnd);
+        EXPECT_EQ(c.timeSigNumerator, row.numerator);
+        EXPECT_EQ(c.timeSigDenominator, row.denominator);
+        EXPECT_EQ(c.samplePosition, 44100.0);
+        EXPECT_EQ(c.sampleRate, 48000.0);
+    }
 }
 
 TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
@@ -427,9 +353,9 @@ TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
                  {100.0, inf, true, false},
                  {100.0, -inf, true, false}};
     for (const auto& c : cases) {
-        host.info.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid;
-        host.info.tempo = c.tempo;
-        host.info.ppqPos = c.ppq;
+        scripted.timeInfo.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid;
+        scripted.timeInfo.tempo = c.tempo;
+        scripted.timeInfo.ppqPos = c.ppq;
         runBlock(plugin, 8);
         EXPECT_EQ(plugin.received.tempoValid, c.tempoValid) << c.tempo;
         EXPECT_EQ(plugin.received.tempo, c.tempoValid ? c.tempo : 120.0) << c.tempo;
@@ -441,17 +367,22 @@ TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
 TEST_F(BlockBridgeHost, MidiOutGoesToTheHostAfterTheBlock) {
     plugin.sendsMidi = true;
     plugin.echo = {{3, 0x90, 60, 100, 3}, {7, 0x80, 60, 0, 3}};
-    host.answers = false;
+    plugin.outEventList.header.reserved = -1;  // left over from an earlier send
+    scripted.answersTime = false;
     runBlock(plugin, 16);
-    ASSERT_EQ(host.requests.size(), 2u);
-    const TimeHost::Request& send = host.requests[1];
+    ASSERT_EQ(scripted.requests.size(), 2u);
+    const host::HostRequest& send = scripted.requests[1];
     EXPECT_EQ(send.opcode, audioMasterProcessEvents);
     EXPECT_EQ(send.effect, &record);
     EXPECT_EQ(send.index, 0);
     EXPECT_EQ(send.value, 0);
     EXPECT_EQ(send.option, 0.0f);
-    EXPECT_EQ(host.listReserved, 0);
-    ASSERT_EQ(host.sent.size(), 2u);
+    intptr_t reserved = -1;
+    std::memcpy(&reserved, static_cast<const unsigned char*>(send.ptr) + offsetof(VstEvents, reserved),
+                sizeof reserved);
+    EXPECT_EQ(reserved, 0);
+    const std::vector<VstMidiEvent> sent = host::eventsOf(send.ptr);
+    ASSERT_EQ(sent.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         VstMidiEvent expected = {};
         expected.type = kVstMidiType;
@@ -460,38 +391,40 @@ TEST_F(BlockBridgeHost, MidiOutGoesToTheHostAfterTheBlock) {
         expected.midiData[0] = static_cast<char>(plugin.echo[i].status);
         expected.midiData[1] = static_cast<char>(plugin.echo[i].data1);
         expected.midiData[2] = static_cast<char>(plugin.echo[i].data2);
-        EXPECT_EQ(std::memcmp(&host.sent[i], &expected, sizeof expected), 0) << i;
+        EXPECT_EQ(std::memcmp(&sent[i], &expected, sizeof expected), 0) << i;
     }
     EXPECT_EQ(plugin.numMidiOut, 0);
 }
 
 TEST_F(BlockBridgeHost, AFullOutgoingListFitsItsRoom) {
     plugin.sendsMidi = true;
-    host.answers = false;
+    scripted.answersTime = false;
     for (int32_t i = 0; i < kMaxMidiMessages; ++i) {
         plugin.echo.push_back({i, 0x90, static_cast<uint8_t>(i & 0x7F), static_cast<uint8_t>(i >> 7), 3});
     }
     runBlock(plugin, 1024);
-    ASSERT_EQ(host.sent.size(), 1024u);
-    EXPECT_EQ(host.sent[1023].deltaFrames, 1023);
-    EXPECT_EQ(static_cast<uint8_t>(host.sent[1023].midiData[2]), 1023 >> 7);
+    ASSERT_EQ(scripted.count(audioMasterProcessEvents), 1);
+    const std::vector<VstMidiEvent> sent = host::eventsOf(scripted.requests.back().ptr);
+    ASSERT_EQ(sent.size(), 1024u);
+    EXPECT_EQ(sent[1023].deltaFrames, 1023);
+    EXPECT_EQ(static_cast<uint8_t>(sent[1023].midiData[2]), 1023 >> 7);
 }
 
 TEST_F(BlockBridgeHost, MidiOutIsDroppedWithoutSendsMidiOrAHostLink) {
     plugin.echo = {{0, 0x90, 60, 100, 3}};
-    host.answers = false;
+    scripted.answersTime = false;
     const struct {
         bool sendsMidi;
         bool callback;
         bool effect;
     } cases[] = {{false, true, true}, {true, false, true}, {true, true, false}};
     for (const auto& c : cases) {
-        host.requests.clear();
+        scripted.requests.clear();
         plugin.sendsMidi = c.sendsMidi;
-        plugin.hostCallback = c.callback ? &TimeHost::callback : nullptr;
+        plugin.hostCallback = c.callback ? &host::ScriptedHost::callback : nullptr;
         plugin.effect = c.effect ? &record : nullptr;
         runBlock(plugin, 8);
-        for (const auto& request : host.requests) EXPECT_NE(request.opcode, audioMasterProcessEvents);
+        for (const auto& request : scripted.requests) EXPECT_NE(request.opcode, audioMasterProcessEvents);
     }
 }
 

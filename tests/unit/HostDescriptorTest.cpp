@@ -27,7 +27,7 @@ std::string describe(mpc::Plugin& plugin) {
     const intptr_t length = plugin.sdkToolsRequest(kDescribe, storage + 1);
     const char* text;
     std::memcpy(&text, storage + 1, sizeof text);
-    EXPECT_EQ(text, plugin.descriptorJson.c_str());
+    EXPECT_EQ(text, plugin.descriptorJson.forThisThread().c_str());
     EXPECT_EQ(static_cast<size_t>(length), std::strlen(text));
     return std::string(text, static_cast<size_t>(length));
 }
@@ -175,7 +175,7 @@ TEST(HostDescriptor, NullDataAndUnknownRequestsAnswerZero) {
     EXPECT_EQ(buffer, std::vector<uint8_t>(256, 0x5a));
     EXPECT_TRUE(plugin.changes.empty());
     EXPECT_FALSE(plugin.resetPending.load());
-    EXPECT_TRUE(plugin.descriptorJson.empty());
+    EXPECT_TRUE(plugin.descriptorJson.forThisThread().empty());
 }
 
 // Request 2's input, one byte past an aligned address.
@@ -188,18 +188,19 @@ std::vector<uint8_t> setAllInput(int32_t count, const std::vector<float>& values
 
 TEST(HostDescriptor, SetAllRefusesAWrongCount) {
     ServicesTestPlugin plugin;
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     for (int32_t count : {kNumTestParams - 1, kNumTestParams + 1, 0, -1}) {
         auto input = setAllInput(count, std::vector<float>(kNumTestParams + 1, 1.0f));
         EXPECT_EQ(plugin.sdkToolsRequest(kSetAll, input.data() + 1), 0) << count;
     }
-    EXPECT_EQ(cellBits(plugin), before);
+    EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
     EXPECT_FALSE(plugin.resetPending.load());
 }
 
 TEST(HostDescriptor, SetAllThenGetAllGivesTheValuesBackInRange) {
     ServicesTestPlugin plugin;
+    host::ScriptedHost scripted;
     plugin.connectHost();
     plugin.setParameterPlain(kKeepMpe, 1.0f);  // keep groups do not apply here
     plugin.clearRecords();
@@ -212,7 +213,7 @@ TEST(HostDescriptor, SetAllThenGetAllGivesTheValuesBackInRange) {
     auto input = setAllInput(kNumTestParams, given);
     EXPECT_EQ(plugin.sdkToolsRequest(kSetAll, input.data() + 1), kNumTestParams);
     EXPECT_TRUE(plugin.resetPending.load());
-    EXPECT_TRUE(plugin.hostCalls.empty());
+    EXPECT_TRUE(scripted.requests.empty());
     EXPECT_EQ(plugin.changes.size(), static_cast<size_t>(kNumTestParams - 1)) << "the NaN is refused";
     EXPECT_FALSE(std::isnan(plugin.getParameterNormalized(kMix)));
 

@@ -33,6 +33,7 @@ TEST(Lifecycle, ConstructionDefaults) {
     CountingPlugin plugin;
     EXPECT_EQ(plugin.effect, nullptr);
     EXPECT_EQ(plugin.hostCallback, nullptr);
+    EXPECT_EQ(plugin.notifyHost, nullptr);
     EXPECT_FALSE(plugin.prepared);
     EXPECT_FALSE(plugin.resetPending.load());
     EXPECT_EQ(plugin.blockSize, 128);

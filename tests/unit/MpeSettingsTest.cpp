@@ -55,7 +55,7 @@ void expectDefaults(const mpc::MpeSettings& settings) {
 
 void expectRefusedWithoutMpe(mpc::Plugin& plugin) {
     expectDefaults(plugin.readMpeSettings());
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     for (intptr_t request : {kRead, kWrite}) {
         HostRecord record;
         record.fill(1, 1, 3, 9, 12);
@@ -64,7 +64,7 @@ void expectRefusedWithoutMpe(mpc::Plugin& plugin) {
         EXPECT_EQ(record.bytes(), bytes) << request;
     }
     plugin.writeMpeSettings({true, true, 3, 12});
-    EXPECT_EQ(cellBits(plugin), before);
+    EXPECT_EQ(parameterBits(plugin), before);
 }
 
 TEST(MpeSettings, RefusedWithoutMpeSupport) {
@@ -77,6 +77,7 @@ TEST(MpeSettings, RefusedWithoutMpeSupport) {
 
 TEST(MpeSettings, RefusalsLeaveTheRecordAlone) {
     ServicesTestPlugin plugin;
+    host::ScriptedHost scripted;
     plugin.connectHost();
     struct Case {
         intptr_t request;
@@ -92,7 +93,7 @@ TEST(MpeSettings, RefusalsLeaveTheRecordAlone) {
     }
     for (intptr_t request : {kRead, kWrite}) EXPECT_EQ(plugin.mpeSettingsRequest(request, nullptr), 0);
     EXPECT_TRUE(plugin.changes.empty());
-    EXPECT_TRUE(plugin.hostCalls.empty());
+    EXPECT_TRUE(scripted.requests.empty());
 }
 
 TEST(MpeSettings, ReadFillsTheRecord) {
@@ -217,24 +218,26 @@ TEST(MpeSettings, WriteClampsAndRoutesTheZone) {
 
 TEST(MpeSettings, WriteThatChangesNothingIsSilent) {
     ServicesTestPlugin plugin;
+    host::ScriptedHost scripted;
     plugin.connectHost();
     HostRecord record;
     record.fill(0, 0, 1, 15, 48);  // the defaults, with keep switch 1 off
     EXPECT_EQ(plugin.mpeSettingsRequest(kWrite, record.data()), 1);
     EXPECT_TRUE(plugin.changes.empty());
-    EXPECT_TRUE(plugin.hostCalls.empty());
+    EXPECT_TRUE(scripted.requests.empty());
 }
 
 TEST(MpeSettings, SwitchingOnNotifiesTheHostForEnableThenKeep) {
     ServicesTestPlugin plugin;
+    host::ScriptedHost scripted;
     plugin.connectHost();
     HostRecord record;
     record.fill(1, 0, 1, 15, 48);
     EXPECT_EQ(plugin.mpeSettingsRequest(kWrite, record.data()), 1);
-    ASSERT_EQ(plugin.hostCalls.size(), 2u);
+    ASSERT_EQ(scripted.requests.size(), 2u);
     const int32_t expectedIndex[] = {kMpeOn, kKeepMpe};
     for (size_t k = 0; k < 2; ++k) {
-        const HostCall& call = plugin.hostCalls[k];
+        const host::HostRequest& call = scripted.requests[k];
         EXPECT_EQ(call.effect, &plugin.record);
         EXPECT_EQ(call.opcode, mpc::audioMasterAutomate);
         EXPECT_EQ(call.index, expectedIndex[k]);
@@ -247,12 +250,13 @@ TEST(MpeSettings, SwitchingOnNotifiesTheHostForEnableThenKeep) {
 
 TEST(MpeSettings, FullChangeNotifiesInRoleOrder) {
     ServicesTestPlugin plugin;
+    host::ScriptedHost scripted;
     plugin.connectHost();
     HostRecord record;
     record.fill(1, 1, 12, 0, 2);
     EXPECT_EQ(plugin.mpeSettingsRequest(kWrite, record.data()), 1);
     std::vector<int32_t> order;
-    for (const HostCall& call : plugin.hostCalls) {
+    for (const host::HostRequest& call : scripted.requests) {
         order.push_back(call.index);
         EXPECT_EQ(call.option, plugin.getParameterNormalized(call.index)) << call.index;
     }
@@ -261,43 +265,46 @@ TEST(MpeSettings, FullChangeNotifiesInRoleOrder) {
 
     // And off again: the keep switch follows.
     plugin.clearRecords();
+    scripted.requests.clear();
     record.fill(0, 1, 12, 0, 2);
     EXPECT_EQ(plugin.mpeSettingsRequest(kWrite, record.data()), 1);
-    ASSERT_EQ(plugin.hostCalls.size(), 2u);
-    EXPECT_EQ(plugin.hostCalls[1].index, kKeepMpe);
-    EXPECT_EQ(plugin.hostCalls[1].option, 0.0f);
+    ASSERT_EQ(scripted.requests.size(), 2u);
+    EXPECT_EQ(scripted.requests[1].index, kKeepMpe);
+    EXPECT_EQ(scripted.requests[1].option, 0.0f);
 }
 
 TEST(MpeSettings, NoHostCallWithoutBothLinks) {
     for (int variant = 0; variant < 2; ++variant) {
         ServicesTestPlugin plugin;
+        host::ScriptedHost scripted;
         plugin.connectHost();
         if (variant == 0) plugin.hostCallback = nullptr;
         if (variant == 1) plugin.effect = nullptr;
         HostRecord record;
         record.fill(1, 1, 10, 0, 12);
         EXPECT_EQ(plugin.mpeSettingsRequest(kWrite, record.data()), 1);
-        EXPECT_TRUE(plugin.hostCalls.empty());
+        EXPECT_TRUE(scripted.requests.empty());
         EXPECT_EQ(plugin.getParameterPlain(kMembers), 5.0f);
     }
 }
 
 TEST(MpeSettings, NotifyingSetterIgnoresBadIndicesAndNaN) {
     ServicesTestPlugin plugin;
+    host::ScriptedHost scripted;
     plugin.connectHost();
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     for (int32_t index : {-1, static_cast<int32_t>(kNumTestParams), 1 << 30})
         plugin.setParameterPlainAndNotify(index, 1.0f);
     plugin.setParameterPlainAndNotify(kMix, std::numeric_limits<float>::quiet_NaN());
     plugin.setParameterPlainAndNotify(kMix, 50.0f);  // already the value
-    EXPECT_EQ(cellBits(plugin), before);
+    EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
-    EXPECT_TRUE(plugin.hostCalls.empty());
+    EXPECT_TRUE(scripted.requests.empty());
 
     plugin.setParameterPlainAndNotify(kMix, 25.0f);
     EXPECT_EQ(plugin.changes, (std::vector<ChangeCall>{{kMix, 25.0f}}));
-    ASSERT_EQ(plugin.hostCalls.size(), 1u);
-    EXPECT_EQ(plugin.hostCalls[0].option, 0.25f);
+    ASSERT_EQ(scripted.requests.size(), 1u);
+    EXPECT_EQ(scripted.requests[0].option, 0.25f);
 }
 
 TEST(MpeSettings, MpeSetupSurvivesProgramLoadsWhileOn) {

@@ -9,29 +9,15 @@
 #include <vector>
 
 #include "core/Plugin.h"
+#include "tests/support/Parameters.h"
 
 namespace {
 
 using mpc::Parameter;
 using mpc::ParameterKind;
 
-Parameter make(ParameterKind kind, float min, float max, float skew = 1.0f, bool log = false) {
-    Parameter parameter;
-    parameter.kind = kind;
-    parameter.min = min;
-    parameter.max = max;
-    parameter.skew = skew;
-    parameter.log = log;
-    return parameter;
-}
-
-Parameter choices(int count) {
-    Parameter parameter;
-    parameter.kind = ParameterKind::Choice;
-    for (int i = 0; i < count; ++i) parameter.choices.push_back("c" + std::to_string(i));
-    parameter.max = count > 0 ? static_cast<float>(count - 1) : 0.0f;
-    return parameter;
-}
+using testsupport::makeChoices;
+using testsupport::makeParameter;
 
 struct ConversionCase {
     const char* what;
@@ -59,43 +45,43 @@ TEST_P(ToNormalized, MapsPlainToNormalised) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ToPlain,
-    testing::Values(ConversionCase{"int 0.55 rounds 5.5 up", make(ParameterKind::Int, 0, 10), 0.55f, 6.0f},
-                    ConversionCase{"int 0.05 rounds 0.5 up", make(ParameterKind::Int, 0, 10), 0.05f, 1.0f},
-                    ConversionCase{"int negative half rounds away", make(ParameterKind::Int, -10, 0), 0.75f, -3.0f},
-                    ConversionCase{"int above 1 clamps", make(ParameterKind::Int, 0, 10), 1.5f, 10.0f},
-                    ConversionCase{"choice 0.5 of 5", choices(5), 0.5f, 2.0f},
-                    ConversionCase{"choice 0.625 of 5 rounds up", choices(5), 0.625f, 3.0f},
-                    ConversionCase{"choice of one", choices(1), 0.9f, 0.0f},
-                    ConversionCase{"choice of none", choices(0), 0.9f, 0.0f},
-                    ConversionCase{"bool at half is on", make(ParameterKind::Bool, 0, 1), 0.5f, 1.0f},
-                    ConversionCase{"bool below half is off", make(ParameterKind::Bool, 0, 1), 0.4999f, 0.0f},
-                    ConversionCase{"log midpoint", make(ParameterKind::Float, 1, 100, 1, true), 0.5f, 10.0f},
-                    ConversionCase{"log with min 0 is linear", make(ParameterKind::Float, 0, 100, 1, true), 0.5f,
-                                   50.0f},
-                    ConversionCase{"skew 2", make(ParameterKind::Float, 0, 1, 2), 0.25f, 0.5f},
-                    ConversionCase{"min equals max", make(ParameterKind::Float, 3, 3), 0.7f, 3.0f},
-                    ConversionCase{"reversed range", make(ParameterKind::Float, 10, 0), 0.75f, 2.5f},
-                    ConversionCase{"below 0 clamps", make(ParameterKind::Float, -40, 6), -0.2f, -40.0f},
-                    ConversionCase{"release at 0.5", make(ParameterKind::Float, 10, 1000, 1, true), 0.5f, 100.0f}));
+    testing::Values(
+        ConversionCase{"int 0.55 rounds 5.5 up", makeParameter(ParameterKind::Int, 0, 10), 0.55f, 6.0f},
+        ConversionCase{"int 0.05 rounds 0.5 up", makeParameter(ParameterKind::Int, 0, 10), 0.05f, 1.0f},
+        ConversionCase{"int negative half rounds away", makeParameter(ParameterKind::Int, -10, 0), 0.75f, -3.0f},
+        ConversionCase{"int above 1 clamps", makeParameter(ParameterKind::Int, 0, 10), 1.5f, 10.0f},
+        ConversionCase{"choice 0.5 of 5", makeChoices(5), 0.5f, 2.0f},
+        ConversionCase{"choice 0.625 of 5 rounds up", makeChoices(5), 0.625f, 3.0f},
+        ConversionCase{"choice of one", makeChoices(1), 0.9f, 0.0f},
+        ConversionCase{"choice of none", makeChoices(0), 0.9f, 0.0f},
+        ConversionCase{"bool at half is on", makeParameter(ParameterKind::Bool, 0, 1), 0.5f, 1.0f},
+        ConversionCase{"bool below half is off", makeParameter(ParameterKind::Bool, 0, 1), 0.4999f, 0.0f},
+        ConversionCase{"log midpoint", makeParameter(ParameterKind::Float, 1, 100, 1, true), 0.5f, 10.0f},
+        ConversionCase{"log with min 0 is linear", makeParameter(ParameterKind::Float, 0, 100, 1, true), 0.5f, 50.0f},
+        ConversionCase{"skew 2", makeParameter(ParameterKind::Float, 0, 1, 2), 0.25f, 0.5f},
+        ConversionCase{"min equals max", makeParameter(ParameterKind::Float, 3, 3), 0.7f, 3.0f},
+        ConversionCase{"reversed range", makeParameter(ParameterKind::Float, 10, 0), 0.75f, 2.5f},
+        ConversionCase{"below 0 clamps", makeParameter(ParameterKind::Float, -40, 6), -0.2f, -40.0f},
+        ConversionCase{"release at 0.5", makeParameter(ParameterKind::Float, 10, 1000, 1, true), 0.5f, 100.0f}));
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ToNormalized,
-    testing::Values(ConversionCase{"int 3.7 unrounded", make(ParameterKind::Int, 0, 10), 3.7f, 0.37f},
-                    ConversionCase{"choice 2 of 5", choices(5), 2.0f, 0.5f},
-                    ConversionCase{"choice 7 of 5 clamps", choices(5), 7.0f, 1.0f},
-                    ConversionCase{"choice not rounded first", choices(5), 1.5f, 0.375f},
-                    ConversionCase{"choice of one", choices(1), 1.0f, 0.0f},
-                    ConversionCase{"bool 0.5 is on", make(ParameterKind::Bool, 0, 1), 0.5f, 1.0f},
-                    ConversionCase{"bool 0.49 is off", make(ParameterKind::Bool, 0, 1), 0.49f, 0.0f},
-                    ConversionCase{"log top", make(ParameterKind::Float, 1, 100, 1, true), 100.0f, 1.0f},
-                    ConversionCase{"log below range", make(ParameterKind::Float, 1, 100, 1, true), 0.5f, 0.0f},
-                    ConversionCase{"log with min 0 is linear", make(ParameterKind::Float, 0, 100, 1, true), 25.0f,
-                                   0.25f},
-                    ConversionCase{"skew 2", make(ParameterKind::Float, 0, 1, 2), 0.5f, 0.25f},
-                    ConversionCase{"min equals max", make(ParameterKind::Float, 3, 3), 3.0f, 0.0f},
-                    ConversionCase{"reversed range", make(ParameterKind::Float, 10, 0), 2.5f, 0.75f},
-                    ConversionCase{"reversed range clamps", make(ParameterKind::Float, 10, 0), 20.0f, 0.0f},
-                    ConversionCase{"infinity clamps", make(ParameterKind::Float, -40, 6),
+    testing::Values(ConversionCase{"int 3.7 unrounded", makeParameter(ParameterKind::Int, 0, 10), 3.7f, 0.37f},
+                    ConversionCase{"choice 2 of 5", makeChoices(5), 2.0f, 0.5f},
+                    ConversionCase{"choice 7 of 5 clamps", makeChoices(5), 7.0f, 1.0f},
+                    ConversionCase{"choice not rounded first", makeChoices(5), 1.5f, 0.375f},
+                    ConversionCase{"choice of one", makeChoices(1), 1.0f, 0.0f},
+                    ConversionCase{"bool 0.5 is on", makeParameter(ParameterKind::Bool, 0, 1), 0.5f, 1.0f},
+                    ConversionCase{"bool 0.49 is off", makeParameter(ParameterKind::Bool, 0, 1), 0.49f, 0.0f},
+                    ConversionCase{"log top", makeParameter(ParameterKind::Float, 1, 100, 1, true), 100.0f, 1.0f},
+                    ConversionCase{"log below range", makeParameter(ParameterKind::Float, 1, 100, 1, true), 0.5f, 0.0f},
+                    ConversionCase{"log with min 0 is linear", makeParameter(ParameterKind::Float, 0, 100, 1, true),
+                                   25.0f, 0.25f},
+                    ConversionCase{"skew 2", makeParameter(ParameterKind::Float, 0, 1, 2), 0.5f, 0.25f},
+                    ConversionCase{"min equals max", makeParameter(ParameterKind::Float, 3, 3), 3.0f, 0.0f},
+                    ConversionCase{"reversed range", makeParameter(ParameterKind::Float, 10, 0), 2.5f, 0.75f},
+                    ConversionCase{"reversed range clamps", makeParameter(ParameterKind::Float, 10, 0), 20.0f, 0.0f},
+                    ConversionCase{"infinity clamps", makeParameter(ParameterKind::Float, -40, 6),
                                    std::numeric_limits<float>::infinity(), 1.0f}));
 
 uint32_t bitsOf(float value) {
@@ -112,13 +98,13 @@ TEST(ParameterConversion, SumsAreFusedWithOneRounding) {
         float fused;
         float unfused;  // what a separate multiply and add would give
     } cases[] = {
-        {"int -5..5 at 0.65", make(ParameterKind::Int, -5, 5), 0.65f, 1.0f, 2.0f},
-        {"int -4..6 at 0.45", make(ParameterKind::Int, -4, 6), 0.45f, 0.0f, 1.0f},
-        {"linear -40..6 at 0.3", make(ParameterKind::Float, -40, 6), 0.3f, -0x1.a33332p+4f, -0x1.a33334p+4f},
-        {"linear -40..6 at 0.9", make(ParameterKind::Float, -40, 6), 0.9f, 0x1.666654p+0f, 0x1.66664p+0f},
-        {"skew 0.3 at 0.63", make(ParameterKind::Float, -3, 7, 0.3f), 0.63f, -0x1.b67f9cp-1f, -0x1.b67fap-1f},
-        {"skew 0.3 at 0.7", make(ParameterKind::Float, -3, 7, 0.3f), 0.7f, 0x1.74d2cp-5f, 0x1.74d3p-5f},
-        {"skew 0.5 at 0.47", make(ParameterKind::Float, -3, 7, 0.5f), 0.47f, -0x1.94fdf4p-1f, -0x1.94fdfp-1f},
+        {"int -5..5 at 0.65", makeParameter(ParameterKind::Int, -5, 5), 0.65f, 1.0f, 2.0f},
+        {"int -4..6 at 0.45", makeParameter(ParameterKind::Int, -4, 6), 0.45f, 0.0f, 1.0f},
+        {"linear -40..6 at 0.3", makeParameter(ParameterKind::Float, -40, 6), 0.3f, -0x1.a33332p+4f, -0x1.a33334p+4f},
+        {"linear -40..6 at 0.9", makeParameter(ParameterKind::Float, -40, 6), 0.9f, 0x1.666654p+0f, 0x1.66664p+0f},
+        {"skew 0.3 at 0.63", makeParameter(ParameterKind::Float, -3, 7, 0.3f), 0.63f, -0x1.b67f9cp-1f, -0x1.b67fap-1f},
+        {"skew 0.3 at 0.7", makeParameter(ParameterKind::Float, -3, 7, 0.3f), 0.7f, 0x1.74d2cp-5f, 0x1.74d3p-5f},
+        {"skew 0.5 at 0.47", makeParameter(ParameterKind::Float, -3, 7, 0.5f), 0.47f, -0x1.94fdf4p-1f, -0x1.94fdfp-1f},
     };
     for (const auto& c : cases) {
         ASSERT_NE(bitsOf(c.fused), bitsOf(c.unfused)) << c.what;
@@ -129,8 +115,8 @@ TEST(ParameterConversion, SumsAreFusedWithOneRounding) {
 // min * powf(max / min, t) one way, logf(x / min) / logf(max / min) the other,
 // to the last bit.
 TEST(ParameterConversion, LogMappingIsExact) {
-    const Parameter decades = make(ParameterKind::Float, 1, 100, 1, true);
-    const Parameter release = make(ParameterKind::Float, 10, 1000, 1, true);
+    const Parameter decades = makeParameter(ParameterKind::Float, 1, 100, 1, true);
+    const Parameter release = makeParameter(ParameterKind::Float, 10, 1000, 1, true);
     const struct {
         Parameter parameter;
         float t;
@@ -162,7 +148,7 @@ TEST(ParameterConversion, LogMappingIsExact) {
 }
 
 TEST(ParameterConversion, SkewRoundTrips) {
-    const Parameter skewed = make(ParameterKind::Float, 0.0f, 1.0f, 2.0f);
+    const Parameter skewed = makeParameter(ParameterKind::Float, 0.0f, 1.0f, 2.0f);
     for (float t = 0.0f; t <= 1.0f; t += 0.125f) EXPECT_NEAR(skewed.toNormalized(skewed.toPlain(t)), t, 1e-6f);
 }
 
@@ -185,7 +171,7 @@ TEST_P(DefaultText, FormatsPlainValue) {
 }
 
 Parameter withDecimals(int decimals) {
-    Parameter parameter = make(ParameterKind::Float, -100, 100);
+    Parameter parameter = makeParameter(ParameterKind::Float, -100, 100);
     parameter.decimals = decimals;
     return parameter;
 }
@@ -197,11 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"negative zero, no decimals", withDecimals(0), -0.4f, "0"},
                     TextCase{"small negative kept", withDecimals(1), -0.06f, "-0.1"},
                     TextCase{"float 6", withDecimals(1), 6.0f, "6.0"},
-                    TextCase{"int rounds half away", make(ParameterKind::Int, -10, 10), -2.5f, "-3"},
-                    TextCase{"choice", choices(3), 1.4f, "c1"}, TextCase{"choice clamps", choices(3), 9.0f, "c2"},
-                    TextCase{"choice without choices", choices(0), 0.0f, ""},
-                    TextCase{"bool on", make(ParameterKind::Bool, 0, 1), 0.5f, "On"},
-                    TextCase{"bool off", make(ParameterKind::Bool, 0, 1), 0.4999f, "Off"}));
+                    TextCase{"int rounds half away", makeParameter(ParameterKind::Int, -10, 10), -2.5f, "-3"},
+                    TextCase{"choice", makeChoices(3), 1.4f, "c1"},
+                    TextCase{"choice clamps", makeChoices(3), 9.0f, "c2"},
+                    TextCase{"choice without choices", makeChoices(0), 0.0f, ""},
+                    TextCase{"bool on", makeParameter(ParameterKind::Bool, 0, 1), 0.5f, "On"},
+                    TextCase{"bool off", makeParameter(ParameterKind::Bool, 0, 1), 0.4999f, "Off"}));
 
 TEST(DefaultTextLimits, NumericTextHoldsAtMost63Characters) {
     Parameter parameter = withDecimals(80);
@@ -228,8 +215,8 @@ public:
 class Setters : public testing::Test {
 protected:
     void SetUp() override {
-        intIndex = plugin.addParameter(make(ParameterKind::Int, 0, 10));
-        floatIndex = plugin.addParameter(make(ParameterKind::Float, -40, 6));
+        intIndex = plugin.addParameter(makeParameter(ParameterKind::Int, 0, 10));
+        floatIndex = plugin.addParameter(makeParameter(ParameterKind::Float, -40, 6));
     }
     RecordingPlugin plugin;
     int32_t intIndex = -1;
@@ -287,9 +274,9 @@ TEST_F(Setters, TextComesFromTheHookOnlyWhenItAccepts) {
 
 TEST(AddParameter, StoresClampedDefaultWithoutNotifying) {
     RecordingPlugin plugin;
-    Parameter high = make(ParameterKind::Float, 0, 10);
+    Parameter high = makeParameter(ParameterKind::Float, 0, 10);
     high.defaultValue = 20.0f;
-    Parameter low = make(ParameterKind::Float, 0, 10);
+    Parameter low = makeParameter(ParameterKind::Float, 0, 10);
     low.defaultValue = -5.0f;
     EXPECT_EQ(plugin.addParameter(high), 0);
     EXPECT_EQ(plugin.addParameter(low), 1);
@@ -300,9 +287,9 @@ TEST(AddParameter, StoresClampedDefaultWithoutNotifying) {
 
 TEST(AddParameter, CellsKeepTheirAddressesAsTheListGrows) {
     RecordingPlugin plugin;
-    plugin.addParameter(make(ParameterKind::Float, 0, 1));
+    plugin.addParameter(makeParameter(ParameterKind::Float, 0, 1));
     const mpc::ParameterCell* first = plugin.paramValues[0].get();
-    for (int i = 0; i < 100; ++i) plugin.addParameter(make(ParameterKind::Float, 0, 1));
+    for (int i = 0; i < 100; ++i) plugin.addParameter(makeParameter(ParameterKind::Float, 0, 1));
     EXPECT_EQ(plugin.paramValues[0].get(), first);
     EXPECT_EQ(plugin.params.size(), plugin.paramValues.size());
 }

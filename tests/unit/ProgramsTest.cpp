@@ -15,9 +15,9 @@ using namespace servicestest;
 TEST(Programs, WithoutProgramsTheHostSeesOneDefault) {
     ServicesTestPlugin plugin;
     plugin.programs.clear();
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     plugin.setProgram(0);
-    EXPECT_EQ(cellBits(plugin), before);
+    EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
     EXPECT_FALSE(plugin.resetPending.load());
     EXPECT_EQ(plugin.currentProgram, 0);
@@ -47,23 +47,24 @@ TEST(Programs, OutOfRangeNumbersChangeNothing) {
     ServicesTestPlugin plugin;
     plugin.setProgram(kShort);
     plugin.clearRecords();
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     for (int32_t program : {-1, static_cast<int32_t>(kNumTestPrograms), 1000}) {
         plugin.setProgram(program);
         EXPECT_EQ(plugin.currentProgram, kShort) << program;
     }
-    EXPECT_EQ(cellBits(plugin), before);
+    EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
     EXPECT_FALSE(plugin.resetPending.load());
 }
 
 TEST(Programs, LoadSetsEveryValueInOrderAndRequestsAReset) {
     ServicesTestPlugin plugin;
+    host::ScriptedHost scripted;
     plugin.connectHost();
     plugin.setProgram(kBright);
     EXPECT_EQ(plugin.currentProgram, kBright);
     EXPECT_TRUE(plugin.resetPending.load());
-    EXPECT_TRUE(plugin.hostCalls.empty()) << "a program load sends no automation";
+    EXPECT_TRUE(scripted.requests.empty()) << "a program load sends no automation";
 
     const auto& values = plugin.programs[kBright].values;
     ASSERT_EQ(plugin.changes.size(), values.size());
@@ -79,12 +80,12 @@ TEST(Programs, ShortAndLongValueLists) {
     ServicesTestPlugin plugin;
     plugin.setProgram(kBright);
     plugin.clearRecords();
-    const auto bright = cellBits(plugin);
+    const auto bright = parameterBits(plugin);
 
     plugin.setProgram(kShort);
     ASSERT_EQ(plugin.changes.size(), 3u);
     EXPECT_EQ(plugin.getParameterPlain(kGain), -20.0f);
-    const auto afterShort = cellBits(plugin);
+    const auto afterShort = parameterBits(plugin);
     for (size_t i = 3; i < afterShort.size(); ++i) EXPECT_EQ(afterShort[i], bright[i]) << i;
 
     plugin.clearRecords();
@@ -98,9 +99,9 @@ TEST(Programs, ReloadingTheSameValuesStillNotifiesAndResets) {
     ServicesTestPlugin plugin;
     plugin.setProgram(kInit);
     plugin.clearRecords();
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     plugin.setProgram(kInit);
-    EXPECT_EQ(cellBits(plugin), before);
+    EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_EQ(plugin.changes.size(), static_cast<size_t>(kNumTestParams));
     EXPECT_TRUE(plugin.resetPending.load());
 }
@@ -140,12 +141,12 @@ TEST(Programs, KeepGroupOneSurvivesALoad) {
     plugin.setProgram(kBright);
     plugin.setParameterPlain(kKeepMpe, 1.0f);
     plugin.setParameterPlain(kKeepTone, 0.0f);
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     plugin.clearRecords();
 
     // Init turns the keep switch off at index 1; the mask was taken before that.
     plugin.setProgram(kInit);
-    const auto after = cellBits(plugin);
+    const auto after = parameterBits(plugin);
     for (int32_t kept : {kVoices, kMpeOn, kZone, kMembers, kBend}) {
         EXPECT_EQ(after[static_cast<size_t>(kept)], before[static_cast<size_t>(kept)]) << kept;
     }
@@ -175,9 +176,9 @@ TEST(Programs, TundrixHasOnlyTheDefaultProgram) {
     EXPECT_STREQ(plugin.currentProgramName(), "Default");
     EXPECT_STREQ(plugin.programNameAt(0), "Default");
     EXPECT_EQ(plugin.programNameAt(1), nullptr);
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     plugin.setProgram(0);
-    EXPECT_EQ(cellBits(plugin), before);
+    EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_FALSE(plugin.resetPending.load());
     EXPECT_EQ(plugin.keepMask(), 0u);
 }

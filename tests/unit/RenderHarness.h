@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/FlushToZero.h"
+#include "core/ProcessContext.h"
 #include "instrument/TUNDRIX.h"
-#include "vst/FlushToZero.h"
-#include "vst/ProcessContext.h"
 
 namespace render_harness {
 

@@ -1,7 +1,6 @@
 #pragma once
 // A plug-in for the framework-service tests: programs, keep groups, the MPE
-// roles, awkward names, an extra state block, and a fake host that records
-// every automation notice.
+// roles, awkward names and an extra state block.
 
 #include <cstdint>
 #include <cstring>
@@ -9,6 +8,10 @@
 #include <vector>
 
 #include "core/Plugin.h"
+#include "tests/support/Parameters.h"
+#include "tools/host/ScriptedHost.h"
+#include "vst/EntryPoint.h"
+#include "vst/VstRecords.h"
 
 namespace servicestest {
 
@@ -37,15 +40,6 @@ struct ChangeCall {
     bool operator==(const ChangeCall& other) const { return index == other.index && plain == other.plain; }
 };
 
-struct HostCall {
-    mpc::EffectRecord* effect;
-    int32_t opcode;
-    int32_t index;
-    intptr_t value;
-    void* ptr;
-    float option;
-};
-
 inline std::string longId() {
     return std::string(300, 'l');
 }
@@ -59,18 +53,8 @@ inline std::vector<std::string> longChoiceList() {
     return choices;
 }
 
-inline mpc::Parameter makeParameter(mpc::ParameterKind kind, const std::string& id, const std::string& name,
-                                    const char* unit, float min, float max, float defaultValue) {
-    mpc::Parameter parameter;
-    parameter.kind = kind;
-    parameter.id = id;
-    parameter.name = name;
-    parameter.unit = unit;
-    parameter.min = min;
-    parameter.max = max;
-    parameter.defaultValue = defaultValue;
-    return parameter;
-}
+using testsupport::makeParameter;
+using testsupport::parameterBits;
 
 class ServicesTestPlugin : public mpc::Plugin {
 public:
@@ -107,8 +91,10 @@ public:
         addParameter(shape);
         addParameter(makeParameter(K::Float, longId(), "Long Id", "", 0.0f, 1.0f, 0.5f));
 
-        // The MPE roles and the keep switches sit in groups 0 and 1; the last three
-        // parameters lie beyond the end of the list and belong to no group.
+        // Keep-group bits by index (1: kept while Keep MPE is on, 2: while Keep
+        // Tone is on): kMode in group 2, kVoices in both, the four MPE roles
+        // kMpeOn..kBend in group 1; kGain, the two keep switches and kCutoff in
+        // none, and kMix, kShape and kLongId lie beyond the list.
         keepGroups = {0, 0, 0, 2, 3, 1, 1, 1, 1, 0};
         if (withMpe) {
             keepParam1 = kKeepMpe;
@@ -135,45 +121,23 @@ public:
         loadedExtra.assign(data, data + size);
     }
 
-    // Points the plug-in at a fake host that records what it is told.
+    // Links the plug-in to the active scripted host, through its own record.
     void connectHost() {
         record.object = this;
-        effect = &record;
-        hostCallback = &fakeHost;
+        mpc::linkPlugin(*this, &record, &host::ScriptedHost::callback);
     }
 
-    static intptr_t fakeHost(mpc::EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                             float option) {
-        static_cast<ServicesTestPlugin*>(effect->object)
-            ->hostCalls.push_back({effect, opcode, index, value, ptr, option});
-        return 0;
-    }
-
-    // Forgets what was recorded so far, including a pending reset.
+    // Forgets the changes recorded so far and a pending reset.
     void clearRecords() {
         changes.clear();
-        hostCalls.clear();
         resetPending.store(false);
     }
 
     mpc::EffectRecord record{};
     std::vector<ChangeCall> changes;
-    std::vector<HostCall> hostCalls;
     std::vector<uint8_t> extraToSave;
     std::vector<uint8_t> loadedExtra;
     int extraLoads = 0;
 };
-
-// Every cell's bit pattern, so that comparisons see signed zeros and NaNs too.
-inline std::vector<uint32_t> cellBits(const mpc::Plugin& plugin) {
-    std::vector<uint32_t> bits;
-    for (int32_t i = 0; i < plugin.numParameters(); ++i) {
-        const float value = plugin.getParameterNormalized(i);
-        uint32_t pattern;
-        std::memcpy(&pattern, &value, sizeof pattern);
-        bits.push_back(pattern);
-    }
-    return bits;
-}
 
 }  // namespace servicestest

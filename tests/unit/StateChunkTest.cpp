@@ -117,7 +117,7 @@ TEST(StateChunk, LayoutIsLittleEndianWithIdsCutTo255Bytes) {
 
     // The buffer is rebuilt, not appended to, and stays the plug-in's own.
     const std::vector<uint8_t>& again = plugin.getChunk();
-    EXPECT_EQ(&again, &plugin.chunkBuffer);
+    EXPECT_EQ(&again, &plugin.chunkBuffer.forThisThread());
     EXPECT_EQ(again, chunk);
 }
 
@@ -128,9 +128,9 @@ TEST(StateChunk, RoundTripIntoAFreshInstanceIsExact) {
     const std::vector<uint8_t> chunk = source.getChunk();
 
     ServicesTestPlugin target;
-    ASSERT_NE(cellBits(target), cellBits(source));
+    ASSERT_NE(parameterBits(target), parameterBits(source));
     EXPECT_EQ(restore(target, chunk), 1);
-    EXPECT_EQ(cellBits(target), cellBits(source));
+    EXPECT_EQ(parameterBits(target), parameterBits(source));
     EXPECT_EQ(target.extraLoads, 1);
     EXPECT_EQ(target.loadedExtra, source.extraToSave);
     EXPECT_TRUE(target.resetPending.load());
@@ -142,7 +142,7 @@ TEST(StateChunk, RoundTripIntoAFreshInstanceIsExact) {
 
 TEST(StateChunk, EntriesAreMatchedByIdInAnyOrder) {
     ServicesTestPlugin plugin;
-    const auto before = cellBits(plugin);
+    const auto before = parameterBits(plugin);
     const auto chunk = ChunkBuilder()
                            .entry("mix", 75.0f, 0.75f)
                            .entry("nosuchparameter", 3.0f, 0.3f)
@@ -155,7 +155,7 @@ TEST(StateChunk, EntriesAreMatchedByIdInAnyOrder) {
     EXPECT_EQ(plugin.getParameterPlain(kMix), 75.0f);
     EXPECT_EQ(plugin.getParameterPlain(kVoices), 10.0f);
     EXPECT_EQ(plugin.getParameterPlain(kGain), 12.0f);
-    const auto after = cellBits(plugin);
+    const auto after = parameterBits(plugin);
     for (int32_t i = 0; i < kNumTestParams; ++i) {
         if (i == kMix || i == kVoices || i == kGain) continue;
         EXPECT_EQ(after[static_cast<size_t>(i)], before[static_cast<size_t>(i)]) << i;
@@ -228,9 +228,9 @@ TEST(StateChunk, DamagedChunksAreRefusedWhole) {
 
     auto expectRefused = [](const void* data, intptr_t size, const std::string& what) {
         ServicesTestPlugin plugin;
-        const auto before = cellBits(plugin);
+        const auto before = parameterBits(plugin);
         EXPECT_EQ(plugin.setChunk(data, size), 0) << what;
-        EXPECT_EQ(cellBits(plugin), before) << what;
+        EXPECT_EQ(parameterBits(plugin), before) << what;
         EXPECT_TRUE(plugin.changes.empty()) << what;
         EXPECT_EQ(plugin.extraLoads, 0) << what;
         EXPECT_FALSE(plugin.resetPending.load()) << what;
@@ -300,7 +300,7 @@ TEST(StateChunk, ReadsHostBytesAtAnyAlignment) {
         std::memcpy(storage.data() + shift, chunk.data(), chunk.size());
         ServicesTestPlugin target;
         EXPECT_EQ(target.setChunk(storage.data() + shift, static_cast<intptr_t>(chunk.size())), 1);
-        EXPECT_EQ(cellBits(target), cellBits(source)) << shift;
+        EXPECT_EQ(parameterBits(target), parameterBits(source)) << shift;
         EXPECT_EQ(target.loadedExtra, source.extraToSave);
     }
 }
@@ -313,10 +313,10 @@ TEST(StateChunk, KeepGroupsSurviveARestore) {
 
     ServicesTestPlugin target;
     target.setParameterPlain(kKeepMpe, 1.0f);
-    const auto before = cellBits(target);
+    const auto before = parameterBits(target);
     EXPECT_EQ(restore(target, chunk), 1);
-    const auto after = cellBits(target);
-    const auto wanted = cellBits(source);
+    const auto after = parameterBits(target);
+    const auto wanted = parameterBits(source);
     for (int32_t i = 0; i < kNumTestParams; ++i) {
         // The mask is taken before the chunk switches keep group 1 off at index 1.
         const bool kept = i == kVoices || (i >= kMpeOn && i <= kBend);
@@ -353,7 +353,7 @@ TEST(StateChunk, A255ByteIdMatchesTheFirstLongerIdItBegins) {
     {
         LongIdPlugin plugin;  // a shorter id is matched exactly, never as a prefix
         EXPECT_EQ(restore(plugin, ChunkBuilder().entry(std::string(253, 'x'), 0.75f, 0.75f).build()), 1);
-        EXPECT_EQ(cellBits(plugin), cellBits(LongIdPlugin()));
+        EXPECT_EQ(parameterBits(plugin), parameterBits(LongIdPlugin()));
     }
     ServicesTestPlugin source;  // its 300-byte id survives a save and a restore
     source.setParameterNormalized(kLongId, 0.125f);
@@ -374,7 +374,7 @@ TEST(StateChunk, TundrixChunkIs487BytesAndRoundTripsExactly) {
 
     tundrix::TUNDRIX target;
     EXPECT_EQ(restore(target, chunk), 1);
-    EXPECT_EQ(cellBits(target), cellBits(source));
+    EXPECT_EQ(parameterBits(target), parameterBits(source));
     EXPECT_TRUE(target.resetPending.load());
 }
 
@@ -388,9 +388,9 @@ TEST(StateChunk, TundrixIgnoresTruncatedAndForeignChunks) {
     for (const auto& bytes : {std::vector<uint8_t>(chunk.begin(), chunk.begin() + 480), foreign,
                               std::vector<uint8_t>(chunk.begin(), chunk.begin() + 11)}) {
         tundrix::TUNDRIX target;
-        const auto before = cellBits(target);
+        const auto before = parameterBits(target);
         EXPECT_EQ(restore(target, bytes), 0) << bytes.size();
-        EXPECT_EQ(cellBits(target), before);
+        EXPECT_EQ(parameterBits(target), before);
         EXPECT_FALSE(target.resetPending.load());
     }
 }

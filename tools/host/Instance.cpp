@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/host/EventList.h"
+
 namespace host {
 
 namespace {
@@ -39,16 +41,8 @@ void Instance::start(float sampleRate, int32_t blockSize) {
 }
 
 intptr_t Instance::sendMidi(const std::vector<mpc::VstMidiEvent>& events) {
-    // The list's header declares room for two pointers; longer lists run on past it.
-    std::vector<mpc::VstMidiEvent> copies(events);
-    std::vector<unsigned char> list(offsetof(mpc::VstEvents, events) + (copies.size() + 2) * sizeof(void*));
-    const int32_t count = static_cast<int32_t>(copies.size());
-    std::memcpy(list.data() + offsetof(mpc::VstEvents, numEvents), &count, sizeof count);
-    for (size_t i = 0; i < copies.size(); ++i) {
-        mpc::VstMidiEvent* event = &copies[i];
-        std::memcpy(list.data() + offsetof(mpc::VstEvents, events) + i * sizeof event, &event, sizeof event);
-    }
-    return call(mpc::effProcessEvents, 0, 0, list.data());
+    EventList list(events);
+    return call(mpc::effProcessEvents, 0, 0, list.list());
 }
 
 std::vector<std::vector<float>> Instance::render(int64_t totalFrames, int32_t blockSize, const BlockHook& beforeBlock) {

@@ -9,4 +9,5 @@
 #include "tools/host/Descriptor.h"
 #include "tools/host/Instance.h"
 #include "tools/host/Module.h"
+#include "tools/host/ParameterText.h"
 #include "tools/host/ScriptedHost.h"

@@ -1,12 +1,10 @@
 #include "tools/render/ParameterSettings.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <optional>
-#include <sstream>
 #include <vector>
 
+#include "tools/host/ParameterText.h"
 #include "tools/render/RenderError.h"
 
 namespace render {
@@ -28,28 +26,6 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
-std::optional<double> parseNumber(const std::string& text) {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// The plain value the text stands for, as this renderer understands it.
-std::optional<double> intendedValue(const host::ParameterInfo& parameter, const std::string& text) {
-    if (parameter.isChoice()) {
-        const auto at = std::find(parameter.choices.begin(), parameter.choices.end(), text);
-        if (at == parameter.choices.end()) return std::nullopt;
-        return static_cast<double>(at - parameter.choices.begin());
-    }
-    if (parameter.isBool()) {
-        if (text == "On" || text == "on") return 1.0;
-        if (text == "Off" || text == "off") return 0.0;
-    }
-    return parseNumber(text);
-}
-
 std::string rangeText(const host::ParameterInfo& parameter) {
     if (parameter.isChoice()) return "0 to " + number(parameter.max);
     if (parameter.isBool()) return "Off, On";
@@ -65,26 +41,9 @@ std::string defaultText(const host::ParameterInfo& parameter) {
 
 }  // namespace
 
-std::string takes(const host::ParameterInfo& parameter) {
-    if (parameter.isChoice()) return "one of " + joined(parameter.choices, ", ");
-    if (parameter.isBool()) return "On or Off";
-    std::string range = "a number from " + number(parameter.min) + " to " + number(parameter.max);
-    if (!parameter.unit.empty()) range += " " + parameter.unit;
-    return range;
-}
-
 void setParameter(host::Instance& instance, const host::ParameterInfo& parameter, const std::string& text) {
-    const std::string refused =
-        parameter.name + " (" + parameter.id + ") does not take \"" + text + "\": it takes " + takes(parameter);
-    const std::optional<double> intended = intendedValue(parameter, text);
-    if (!intended || instance.setParameterText(parameter.index, text) == 0) throw RenderError(refused);
-    const std::vector<float> values = instance.plainValues();
-    if (values.size() <= static_cast<size_t>(parameter.index)) {
-        throw RenderError("the plug-in does not report its parameter values");
-    }
-    // The plug-in keeps values in single precision: a small slack, far below any step a user types.
-    const double slack = 1e-5 * (parameter.max - parameter.min);
-    if (!(std::fabs(values[static_cast<size_t>(parameter.index)] - *intended) <= slack)) throw RenderError(refused);
+    const std::string problem = host::setParameterText(instance, parameter, text);
+    if (!problem.empty()) throw RenderError(parameter.name + ": " + problem);
 }
 
 void applySetting(host::Instance& instance, const host::Descriptor& descriptor, const std::string& setting) {

@@ -10,13 +10,10 @@
 namespace render {
 
 // "id=value" or "name=value": sent through effString2Parameter, so that the
-// host path is the one exercised, then read back. Throws RenderError naming
+// host path is the one exercised, and read back. Throws RenderError naming
 // the parameter and what it takes when the plug-in does not take the value.
 void applySetting(host::Instance& instance, const host::Descriptor& descriptor, const std::string& setting);
 void setParameter(host::Instance& instance, const host::ParameterInfo& parameter, const std::string& text);
-
-// What a parameter takes, as an error message says it.
-std::string takes(const host::ParameterInfo& parameter);
 
 // Every parameter: id, name, range, unit, default and choices, as a table.
 void printParameterList(const host::Descriptor& descriptor, std::FILE* out);

@@ -1,0 +1,175 @@
+// The run callback: control ports into the cells, the atom sequence into MIDI
+// and transport, then process over the segments between transport updates.
+
+#include "lv2/Instance.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/FlushToZero.h"
+#include "core/MidiMessages.h"
+#include "lv2/EventReader.h"
+
+namespace mpc::lv2 {
+
+namespace {
+
+bool isInput(const float* channel, const std::vector<float*>& inputs) {
+    for (const float* input : inputs) {
+        if (input == channel) return true;
+    }
+    return false;
+}
+
+// The state chunk's own measure of two plain values that agree.
+bool agrees(float a, float b) {
+    return std::fabs(a - b) <= (std::fabs(a) + 1.0f) * 0.0001f;
+}
+
+}  // namespace
+
+Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri)
+    : object(std::move(plugin)),
+      layout{static_cast<uint32_t>(object->numParameters()), static_cast<uint32_t>(object->numOutputs),
+             static_cast<uint32_t>(object->numInputs)},
+      uris(Uris::map(map, stateKeyUri)),
+      controls(layout.numParams, nullptr),
+      lastControls(layout.numParams, std::nanf("")),
+      outputPorts(layout.numOutputs, nullptr),
+      inputPorts(layout.numInputs, nullptr),
+      segmentOutputs(layout.numOutputs, nullptr),
+      segmentInputs(layout.numInputs, nullptr) {
+    object->sampleRate = sampleRate;
+    object->prepared = false;
+}
+
+void Instance::connect(uint32_t port, void* data) {
+    if (port < layout.numParams) {
+        controls[port] = static_cast<const float*>(data);
+    } else if (port == layout.latency()) {
+        latencyPort = static_cast<float*>(data);
+    } else if (port < layout.firstInput()) {
+        outputPorts[port - layout.firstOutput()] = static_cast<float*>(data);
+    } else if (port < layout.events()) {
+        inputPorts[port - layout.firstInput()] = static_cast<float*>(data);
+    } else if (port == layout.events()) {
+        eventPort = data;
+    }
+}
+
+void Instance::activate() {
+    activationPending = true;
+    transport.reset();
+    numMidi = 0;
+}
+
+void Instance::copyControls() {
+    for (uint32_t k = 0; k < layout.numParams; ++k) {
+        if (controls[k] == nullptr) continue;
+        float value;
+        std::memcpy(&value, controls[k], sizeof value);
+        if (std::isnan(value) || value == lastControls[k]) continue;
+        lastControls[k] = value;
+        const int32_t index = static_cast<int32_t>(k);
+        if (restoredValues && agrees(value, object->getParameterPlain(index))) continue;
+        object->setParameterPlain(index, value);
+    }
+    restoredValues = false;
+}
+
+void Instance::addMidi(int64_t frame, const uint8_t* bytes, uint32_t size, uint32_t runFrames) {
+    if (size == 0 || numMidi >= kMaxMidiMessages) return;
+    uint8_t data[3] = {0, 0, 0};
+    std::memcpy(data, bytes, size < 3 ? size : 3);
+    MidiMessage& message = midi[numMidi++];
+    // Late events play at the run's last frame.
+    message.frame = static_cast<int32_t>(frame < 0 ? 0 : (frame >= runFrames ? runFrames - 1 : frame));
+    message.status = data[0];
+    message.data1 = data[1];
+    message.data2 = data[2];
+    message.size = midiMessageSize(data[0]);
+}
+
+void Instance::renderSegment(uint32_t start, uint32_t end) {
+    const int32_t frames = static_cast<int32_t>(end - start);
+    object->startBlock(frames);
+    for (int32_t i = 0; i < numMidi; ++i) {
+        midi[i].frame = midi[i].frame < static_cast<int32_t>(start) ? 0 : midi[i].frame - static_cast<int32_t>(start);
+    }
+    sortByFrame(midi, numMidi);
+
+    ProcessContext context{};
+    transport.fill(context, object->sampleRate);
+    for (uint32_t c = 0; c < layout.numInputs; ++c) {
+        segmentInputs[c] = inputPorts[c] == nullptr ? nullptr : inputPorts[c] + start;
+    }
+    for (uint32_t c = 0; c < layout.numOutputs; ++c) {
+        float* channel = outputPorts[c] == nullptr ? nullptr : outputPorts[c] + start;
+        segmentOutputs[c] = channel;
+        if (channel != nullptr && !isInput(outputPorts[c], inputPorts)) {
+            std::memset(channel, 0, static_cast<size_t>(frames) * sizeof(float));
+        }
+    }
+    context.inputs = layout.numInputs > 0 ? segmentInputs.data() : nullptr;
+    context.outputs = segmentOutputs.data();
+    context.numInputs = object->numInputs;
+    context.numOutputs = object->numOutputs;
+    context.numFrames = frames;
+    context.events = midi;
+    context.numEvents = numMidi;
+    context.sampleRate = object->sampleRate;
+
+    object->numMidiOut = 0;
+    object->process(context);
+    object->numMidiOut = 0;  // this adapter has no MIDI output
+    numMidi = 0;
+    transport.advance(frames);
+}
+
+void Instance::run(uint32_t frames) {
+    FlushToZeroScope flushToZero;
+    copyControls();
+    if (activationPending) {
+        object->mainsOn();
+        activationPending = false;
+    }
+    if (latencyPort != nullptr) *latencyPort = static_cast<float>(object->latency);
+    if (frames == 0) return;
+
+    uint32_t start = 0;
+    readSequence(
+        eventPort, uris,
+        [&](int64_t frame, const uint8_t* bytes, uint32_t size) { addMidi(frame, bytes, size, frames); },
+        [&](int64_t frame, const PositionUpdate& update) {
+            // A position holds from its own frame: what comes before it is rendered first.
+            const uint32_t at = frame <= static_cast<int64_t>(start)    ? start
+                                : frame >= static_cast<int64_t>(frames) ? frames
+                                                                        : static_cast<uint32_t>(frame);
+            if (at > start) {
+                renderSegment(start, at);
+                start = at;
+            }
+            transport.apply(update, object->sampleRate);
+        });
+    if (start < frames) renderSegment(start, frames);
+}
+
+LV2_State_Status Instance::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
+    const std::vector<uint8_t>& chunk = object->getChunk();
+    return store(handle, uris.stateKey, chunk.data(), chunk.size(), uris.atomChunk,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {
+    size_t size = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+    const void* data = retrieve(handle, uris.stateKey, &size, &type, &flags);
+    if (data == nullptr) return LV2_STATE_ERR_NO_PROPERTY;
+    if (type != uris.atomChunk) return LV2_STATE_ERR_BAD_TYPE;
+    if (object->setChunk(data, static_cast<intptr_t>(size)) == 0) return LV2_STATE_ERR_UNKNOWN;
+    restoredValues = true;
+    return LV2_STATE_SUCCESS;
+}
+
+}  // namespace mpc::lv2

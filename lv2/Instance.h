@@ -1,0 +1,63 @@
+#pragma once
+// One LV2 instance: the plug-in object, the host's port buffers and what the
+// run callback keeps between runs.
+//
+// Threads: instantiate, activate, deactivate, save, restore and cleanup come
+// from host threads and never run at the same time as run; connect may come
+// at any time but from the audio thread while processing; run is the audio
+// thread and must not allocate, lock or throw.
+
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Plugin.h"
+#include "lv2/HostTransport.h"
+#include "lv2/PortLayout.h"
+#include "lv2/Uris.h"
+
+namespace mpc::lv2 {
+
+class Instance {
+public:
+    Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri);
+
+    void connect(uint32_t port, void* data);
+    void activate();
+    void run(uint32_t frames);
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
+
+    Plugin& plugin() { return *object; }
+
+private:
+    void copyControls();
+    void addMidi(int64_t frame, const uint8_t* bytes, uint32_t size, uint32_t runFrames);
+    void renderSegment(uint32_t start, uint32_t end);
+
+    std::unique_ptr<Plugin> object;
+    PortLayout layout;
+    Uris uris;
+    std::vector<const float*> controls;
+    std::vector<float> lastControls;  // the port values last copied into the cells
+    float* latencyPort = nullptr;
+    std::vector<float*> outputPorts;
+    std::vector<float*> inputPorts;
+    const void* eventPort = nullptr;
+    // The channel pointers of the segment being rendered.
+    std::vector<float*> segmentOutputs;
+    std::vector<float*> segmentInputs;
+    HostTransport transport;
+    MidiMessage midi[kMaxMidiMessages] = {};
+    int32_t numMidi = 0;
+    // An activation resets the plug-in in the first run, once the ports are in the cells.
+    bool activationPending = true;
+    // After a restore, ports that agree with the restored values keep the restored cells.
+    bool restoredValues = false;
+};
+
+}  // namespace mpc::lv2

@@ -1,0 +1,126 @@
+// Run at build time: writes the bundle's Turtle from the plug-in's own
+// declarations.
+//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [out:SYMBOL=NAME ...] [in:SYMBOL=NAME ...]
+// writes DIR/manifest.ttl, DIR/<plug-in name>.ttl and, when the plug-in has
+// factory programs or a sound list is given, DIR/presets.ttl with one preset
+// for each.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "lv2/TurtleDescription.h"
+#include "tools/presets/SoundList.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return static_cast<bool>(file);
+}
+
+// A value in the parameter's own words, as a host would type it, as the
+// plain value the plug-in would take from that text.
+bool plainFromText(const mpc::Parameter& parameter, const std::string& text, float& plain) {
+    if (parameter.kind == mpc::ParameterKind::Choice) {
+        for (size_t k = 0; k < parameter.choices.size(); ++k) {
+            if (parameter.choices[k] == text) {
+                plain = static_cast<float>(k);
+                return true;
+            }
+        }
+        return false;
+    }
+    if (parameter.kind == mpc::ParameterKind::Bool) {
+        if (text == "On" || text == "on") return plain = 1.0f, true;
+        if (text == "Off" || text == "off") return plain = 0.0f, true;
+    }
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return false;
+    plain = static_cast<float>(value);
+    return true;
+}
+
+// Each sound as a program: the defaults, then the sound's own values.
+bool readSounds(const mpc::Plugin& plugin, const std::string& path, std::vector<mpc::Program>& programs) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<presets::Sound> sounds;
+    std::string error;
+    if (!file || !presets::parseSoundList(text.str(), sounds, error)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), file ? error.c_str() : "cannot be read");
+        return false;
+    }
+    for (const presets::Sound& sound : sounds) {
+        mpc::Program program{sound.name, {}};
+        for (const mpc::Parameter& parameter : plugin.params) program.values.push_back(parameter.defaultValue);
+        for (const presets::Setting& setting : sound.settings) {
+            size_t index = 0;
+            while (index < plugin.params.size() && plugin.params[index].id != setting.id) ++index;
+            if (index == plugin.params.size() ||
+                !plainFromText(plugin.params[index], setting.value, program.values[index])) {
+                std::fprintf(stderr, "%s:%d: %s does not take \"%s\"\n", path.c_str(), setting.line, setting.id.c_str(),
+                             setting.value.c_str());
+                return false;
+            }
+        }
+        programs.push_back(program);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s DIR URI BINARY [--sounds FILE] [out:SYMBOL=NAME ...] [in:SYMBOL=NAME ...]\n",
+                     argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    std::unique_ptr<mpc::Plugin> plugin(mpc::createPlugin());
+    mpc::lv2::BundleNames names;
+    names.uri = argv[2];
+    names.binary = argv[3];
+    names.description = std::string(plugin->name) + ".ttl";
+    names.presets = "presets.ttl";
+    std::vector<mpc::Program> presets = plugin->programs;
+    for (int i = 4; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--sounds" && i + 1 < argc) {
+            if (!readSounds(*plugin, argv[++i], presets)) return 1;
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const bool output = arg.rfind("out:", 0) == 0;
+        if ((!output && arg.rfind("in:", 0) != 0) || equals == std::string::npos) {
+            std::fprintf(stderr, "not a port name: %s\n", arg.c_str());
+            return 2;
+        }
+        const size_t from = output ? 4 : 3;
+        mpc::lv2::AudioPortName port{arg.substr(from, equals - from), arg.substr(equals + 1)};
+        (output ? names.outputs : names.inputs).push_back(port);
+    }
+
+    std::string error;
+    const std::string description = mpc::lv2::descriptionTurtle(*plugin, names, error);
+    if (description.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    bool ok = writeFile(dir + "/manifest.ttl", mpc::lv2::manifestTurtle(names, presets));
+    ok = writeFile(dir + "/" + names.description, description) && ok;
+    const std::string presetText = mpc::lv2::presetsTurtle(*plugin, names, presets);
+    std::remove((dir + "/" + names.presets).c_str());
+    if (!presetText.empty()) ok = writeFile(dir + "/" + names.presets, presetText) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,94 @@
+// Host threads asking for the state at once, as a GUI thread saving a session
+// does while an autosave or undo thread snapshots the same plug-ins.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instrument/TUNDRIX.h"
+#include "tools/host/ModuleHost.h"
+
+namespace {
+
+using namespace mpc;
+using host::Instance;
+
+constexpr int32_t kMpcs = 0x4D506373;
+
+// Answers the version question and nothing else; safe from any thread.
+intptr_t quietHost(EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+std::vector<uint8_t> bytesAt(const void* address, intptr_t size) {
+    const auto* bytes = static_cast<const uint8_t*>(address);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+std::vector<uint8_t> saveChunk(Instance& instance) {
+    void* address = nullptr;
+    const intptr_t size = instance.call(effGetChunk, 0, 0, &address);
+    return size > 0 && address != nullptr ? bytesAt(address, size) : std::vector<uint8_t>{};
+}
+
+std::string describe(Instance& instance) {
+    const char* text = nullptr;
+    const intptr_t length = instance.call(effVendorSpecific, kMpcs, 1, &text);
+    return length > 0 && text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string{};
+}
+
+TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
+    constexpr int kInstances = 40;
+    constexpr int kRounds = 150;
+    std::vector<std::unique_ptr<Instance>> instances;
+    std::vector<std::vector<uint8_t>> saved;
+    for (int n = 0; n < kInstances; ++n) {
+        instances.push_back(std::make_unique<Instance>(&quietHost));
+        for (int32_t p = 0; p < tundrix::kNumParams; ++p)
+            instances.back()->setParameter(p, std::fmod(0.013f * static_cast<float>(n) + 0.031f * p, 1.0f));
+        saved.push_back(saveChunk(*instances.back()));
+        ASSERT_EQ(saved.back().size(), 487u);
+    }
+    const std::string descriptor = describe(*instances[0]);
+    ASSERT_FALSE(descriptor.empty());
+
+    // Each thread reads what it was handed twice, with the other thread's
+    // requests in between: both reads must be the instance's chunk whole.
+    std::atomic<int> torn{0};
+    auto requester = [&] {
+        for (int round = 0; round < kRounds; ++round) {
+            for (int n = 0; n < kInstances; ++n) {
+                Instance& instance = *instances[static_cast<size_t>(n)];
+                void* address = nullptr;
+                const intptr_t size = instance.call(effGetChunk, 0, 0, &address);
+                if (size != 487 || bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
+                const char* text = nullptr;
+                const intptr_t length = instance.call(effVendorSpecific, kMpcs, 1, &text);
+                std::this_thread::yield();
+                if (size == 487 && bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
+                if (length <= 0 || std::string(text, static_cast<size_t>(length)) != descriptor) ++torn;
+            }
+        }
+    };
+    std::thread first(requester), second(requester);
+    first.join();
+    second.join();
+    EXPECT_EQ(torn.load(), 0);
+
+    // The saved copies restore: a fresh instance gives each back byte for byte.
+    for (int n = 0; n < kInstances; n += 13) {
+        Instance fresh(&quietHost);
+        std::vector<uint8_t> chunk = saved[static_cast<size_t>(n)];
+        ASSERT_EQ(fresh.call(effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data()), 1);
+        EXPECT_EQ(saveChunk(fresh), saved[static_cast<size_t>(n)]) << n;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Checks the built bundle as LV2 tools read it: its Turtle against every LV2
+# vocabulary installed (sord_validate), then lilv's view of it (lv2ls and
+# lv2info). Skipped (exit 77) where the tools are not installed.
+set -euo pipefail
+bundle=$(realpath "${1:?usage: validate-bundle.sh TUNDRIX.lv2 URI}")
+uri=${2:?usage: validate-bundle.sh TUNDRIX.lv2 URI}
+specs_root=/usr/lib/lv2
+for tool in sord_validate lv2info lv2ls; do
+  command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
+done
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The vocabularies are the bundles that declare a specification or an ontology.
+specs=()
+for manifest in "$specs_root"/*/manifest.ttl; do
+  grep -qE 'lv2:Specification|owl:Ontology' "$manifest" || continue
+  specs+=("$(dirname "$manifest")"/*.ttl)
+done
+[ "${#specs[@]}" -gt 0 ] || fail "no LV2 vocabularies under $specs_root"
+if ! report=$(sord_validate -l "${specs[@]}" "$bundle"/*.ttl 2>&1); then
+  echo "$report"
+  fail "sord_validate found errors"
+fi
+echo "$report" | tail -n 1
+
+# lilv needs the core vocabulary on the path to name the plug-in's class.
+export LV2_PATH=$(dirname "$bundle"):$specs_root
+lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
+info=$(lv2info "$uri" 2> /dev/null)
+expect() { grep -qE "$1" <<< "$info" || { echo "$info"; fail "lv2info shows no line matching: $1"; }; }
+expect '^\s*Class:\s+Instrument Plugin$'
+expect '^\s*Has latency:\s+yes, reported by port 32$'
+expect '^\s*Required Features:\s+http://lv2plug.in/ns/ext/urid#map$'
+expect '^\s*Extension Data:\s+http://lv2plug.in/ns/ext/state#interface$'
+expect '^\s*Port 37:$'
+grep -qE '^\s*Port 38:$' <<< "$info" && fail "more than 38 ports"
+ports=$(grep -cE '^\s*Symbol:' <<< "$info")
+[ "$ports" -eq 38 ] || fail "lv2info lists $ports port symbols, not 38"
+echo "ok: $uri, 38 ports"

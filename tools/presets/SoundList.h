@@ -1,0 +1,36 @@
+#pragma once
+// The factory sounds' text file: a sound opens with its name in brackets,
+// and each line after it sets one parameter by id to a value in the
+// parameter's own words, as a host shows it:
+//
+//   [Deep Sub]
+//   kick = 808 Deep
+//   tune = -2
+//
+// A '#' starts a comment line. Every sound starts from the plug-in's
+// defaults; what it does not name keeps its default.
+
+#include <string>
+#include <vector>
+
+namespace presets {
+
+struct Setting {
+    std::string id;
+    std::string value;
+    int line = 0;
+};
+
+struct Sound {
+    std::string name;
+    std::vector<Setting> settings;
+    int line = 0;
+};
+
+// The longest name a host shows of a program.
+constexpr size_t kMaxSoundName = 24;
+
+// Parses the text; on failure returns false with "LINE: reason".
+bool parseSoundList(const std::string& text, std::vector<Sound>& sounds, std::string& error);
+
+}  // namespace presets
