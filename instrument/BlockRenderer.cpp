@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "instrument/TUNDRIX.h"
@@ -40,14 +41,40 @@ void writeSilence(const mpc::ProcessContext& context) {
 
 }  // namespace
 
-float TUNDRIX::levelTarget() const {
-    return dbToGain(plain(kLevel));
+float TUNDRIX::levelTarget() {
+    return cachedPlain(kLevel, levelCache, dbToGain);
 }
-float TUNDRIX::keyLevelTarget() const {
-    return dbToGain(plain(kKeyLevel));
+float TUNDRIX::keyLevelTarget() {
+    return cachedPlain(kKeyLevel, keyLevelCache, dbToGain);
 }
 float TUNDRIX::gateTarget() const {
     return isOn(kGhost) ? 0.0f : 1.0f;
+}
+
+const LimiterCoefficients& TUNDRIX::limiterSettingsNow() {
+    const Param cells[3] = {kThreshold, kCeiling, kRelease};
+    LimiterSettingsCache& cache = limiterCache;
+    float normalized[3];
+    bool same = cache.filled && cache.sampleRate == dspSampleRate;
+    for (int k = 0; k < 3; ++k) {
+        normalized[k] = paramValues[static_cast<size_t>(cells[k])]->load(std::memory_order_relaxed);
+        uint32_t bits;
+        std::memcpy(&bits, &normalized[k], sizeof bits);
+        same = same && bits == cache.bits[k];
+        cache.bits[k] = bits;
+    }
+    if (!same) {
+        const auto plainOf = [&](int k) { return params[static_cast<size_t>(cells[k])].toPlain(normalized[k]); };
+        cache.coefficients = limiterCoefficients(plainOf(0), plainOf(1), plainOf(2), dspSampleRate);
+        cache.sampleRate = dspSampleRate;
+        cache.filled = true;
+    }
+    return cache.coefficients;
+}
+
+void TUNDRIX::setTarget(Smoother& smoother, bool& resting, float target) {
+    if (std::memcmp(&target, &smoother.target, sizeof target) != 0) resting = false;
+    smoother.target = target;
 }
 
 void TUNDRIX::prepare(double sampleRate, int32_t) {
@@ -78,6 +105,44 @@ void TUNDRIX::reset() {
     settle(levelGain, levelTarget());
     settle(keyLevelGain, keyLevelTarget());
     settle(mainGate, gateTarget());
+    levelGainResting = false;
+    keyLevelGainResting = false;
+    mainGateResting = false;
+    limiterRest = LimiterRest{};
+}
+
+// Nothing can sound in this block: no voice, no clock, and no event that
+// would start a hit before the block ends. The kick is then +0 at every sample.
+bool TUNDRIX::silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const {
+    if (clock.autoClockActive) return false;
+    for (const KickVoice& voice : voices) {
+        if (voice.active) return false;
+    }
+    for (int32_t k = 0; k < context.numEvents; ++k) {
+        const mpc::MidiMessage& event = context.events[k];
+        // Events are taken in list order, so none from here on is reached.
+        if (event.frame >= context.numFrames) break;
+        if ((event.status & 0xF0) == kNoteOn && event.data2 != 0) return false;
+    }
+    return true;
+}
+
+bool TUNDRIX::keyDelayHoldsSilence() const {
+    return allPositiveZero(keyDelay, kLookahead);
+}
+
+// A silent block with the limiter at rest and the key delay all +0: every
+// output sample is +0, and only the smoothers and the ring positions move.
+void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
+    skipSilence(limiterRest, context.numFrames);
+    keyDelayIndex = (keyDelayIndex + context.numFrames) & (kLookahead - 1);
+    for (int32_t j = 0; j < context.numFrames; ++j) {
+        if (levelGainResting && keyLevelGainResting && mainGateResting) break;
+        advanceUnlessResting(levelGain, levelGainResting);
+        advanceUnlessResting(keyLevelGain, keyLevelGainResting);
+        advanceUnlessResting(mainGate, mainGateResting);
+    }
+    writeSilence(context);
 }
 
 void TUNDRIX::process(const mpc::ProcessContext& context) {
@@ -85,10 +150,12 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         writeSilence(context);
         return;
     }
-    levelGain.target = levelTarget();
-    keyLevelGain.target = keyLevelTarget();
-    mainGate.target = gateTarget();
-    setLimiterParameters(limiter, plain(kThreshold), plain(kCeiling), plain(kRelease), dspSampleRate);
+    setTarget(levelGain, levelGainResting, levelTarget());
+    setTarget(keyLevelGain, keyLevelGainResting, keyLevelTarget());
+    setTarget(mainGate, mainGateResting, gateTarget());
+    const LimiterCoefficients& coefficients = limiterSettingsNow();
+    if (!sameCoefficients(limiter, coefficients)) wake(limiterRest, limiter);
+    applyCoefficients(limiter, coefficients);
     const ClockBlock clock = beginClockBlock(context);
 
     const bool triggerOn = isOn(kAudition);
@@ -97,6 +164,13 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         triggerKick(1.0f);
     }
     if (context.numFrames < 1) return;
+
+    const bool silent = silentBlock(context, clock);
+    if (silent && limiterRest.resting && keyDelayHoldsSilence()) {
+        restBlock(context);
+        return;
+    }
+    wake(limiterRest, limiter);
 
     float mainIn[kLookahead];
     float limited[kLookahead];
@@ -119,22 +193,26 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
             clockTick(clock);
             const VoiceOutput sums = renderVoices();
 
-            advance(levelGain);
+            advanceUnlessResting(levelGain, levelGainResting);
             mainIn[j] = sums.kick * levelGain.current;
 
-            const float keySource = choiceIndex(kKeyKind) == 0 ? sums.kick : sums.pulse;
+            const float keySource = keyIsKickNow() ? sums.kick : sums.pulse;
 
-            advance(keyLevelGain);
+            advanceUnlessResting(keyLevelGain, keyLevelGainResting);
             const float old = keyDelay[keyDelayIndex];
             keyDelay[keyDelayIndex] = keySource * keyLevelGain.current;
-            keyDelayIndex = (keyDelayIndex + 1) % kLookahead;
+            keyDelayIndex = (keyDelayIndex + 1) & (kLookahead - 1);
             key[j] = std::clamp(old, -kKeyClip, kKeyClip);
 
-            advance(mainGate);
+            advanceUnlessResting(mainGate, mainGateResting);
             gate[j] = mainGate.current;
         }
 
-        limitBlock(limiter, mainIn, mainIn, limited, limited, n);
+        if (silent) {
+            limitSilence(limiterRest, limiter, mainIn, limited, n);
+        } else {
+            limitSound(limiterRest, limiter, mainIn, limited, n);
+        }
 
         if (context.outputs == nullptr) continue;
         float* const mainLeft = context.numOutputs >= 1 ? context.outputs[0] : nullptr;

@@ -2,7 +2,9 @@
 
 #include "instrument/KickVoice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tundrix {
 
@@ -38,6 +40,20 @@ uint32_t xorshift32(uint32_t x) {
     return x;
 }
 
+// The least float not below d, and the greatest not above it: a float
+// compares with d as it compares with these.
+float floatAtOrAbove(double d) {
+    float f = static_cast<float>(d);
+    if (static_cast<double>(f) < d) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
+float floatAtOrBelow(double d) {
+    float f = static_cast<float>(d);
+    if (static_cast<double>(f) > d) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+
 float clampUnitVelocity(float v) {
     if (v > 1.0f) return 1.0f;
     if (v < 0.0f) return 0.0f;
@@ -57,7 +73,17 @@ VoiceTiming voiceTimingFor(double sampleRate) {
     timing.pulseRise = static_cast<float>(0.0008 * sampleRate);
     timing.pulseFall = static_cast<float>(0.002 * sampleRate);
     timing.maxAge = 8.0 * sampleRate;
+    timing.maxHzBound = floatAtOrAbove(timing.maxHz);
+    timing.maxHzClamp = static_cast<float>(timing.maxHz);
+    timing.pulseEndBound = floatAtOrAbove(timing.pulseEnd);
+    timing.pulseEndSingle = static_cast<float>(timing.pulseEnd);
+    timing.maxAgeBound = floatAtOrBelow(timing.maxAge);
+    timing.tailAge = std::max({timing.clickSamples, timing.attackSamples, timing.pulseEndBound});
     return timing;
+}
+
+float driveGain(float drivePercent) {
+    return 1.0f + kDrivePerPercent * drivePercent;
 }
 
 void fillSineTable(float* table) {
@@ -82,38 +108,50 @@ void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit,
     voice.sweepDecay = expf(kLnThousandth / (model.sweepMs * 0.001f * sampleRate));
 }
 
-VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float drivePercent,
+VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float driveGain,
                         const VoiceTiming& timing) {
     float f = voice.baseHz + voice.sweepHz;
-    if (!(f < timing.maxHz)) f = static_cast<float>(timing.maxHz);
+    if (!(f < timing.maxHzBound)) f = timing.maxHzClamp;
 
-    const float p = voice.phase + f / timing.sampleRate;
-    voice.phase = p - floorf(p);
+    // The step is below 0.5, so the phase stays below 2 and one subtraction
+    // is the exact wrap.
+    float p = voice.phase + f / timing.sampleRate;
+    if (p >= 1.0f) p -= 1.0f;
+    voice.phase = p;
 
     noiseState = xorshift32(noiseState);
-    const float w = static_cast<float>(static_cast<int32_t>(noiseState)) * kSignedToUnit;
-    voice.noise += kNoiseColour * (w - voice.noise);
 
     const float q = voice.phase * 2048.0f;
     const int i = static_cast<int>(q);
     const float s = sineTable[i] + (q - static_cast<float>(i)) * (sineTable[i + 1] - sineTable[i]);
 
     const float a = voice.age;
-    float clickEnv = 1.0f - a / timing.clickSamples;
-    if (!(clickEnv > 0.0f)) clickEnv = 0.0f;
-    float attack = a / timing.attackSamples;
-    if (!(attack < 1.0f)) attack = 1.0f;
-
     VoiceOutput out{0.0f, 0.0f};
-    if (timing.pulseEnd > a) {
-        const float rise = std::fmin(1.0f, a / timing.pulseRise);
-        const float fall = std::fmin(1.0f, (static_cast<float>(timing.pulseEnd) - a) / timing.pulseFall);
-        const float pulse = rise * fall * voice.velocity;
-        out.pulse = kPulseWeight * pulse;
-    }
+    float x;
+    if (a >= timing.tailAge) {
+        // The click envelope is 0, the fade-in 1 and the pulse over: their
+        // terms would change no bit of the sums.
+        x = voice.velocity * (s * voice.ampEnv);
+    } else {
+        const float w = static_cast<float>(static_cast<int32_t>(noiseState)) * kSignedToUnit;
+        voice.noise += kNoiseColour * (w - voice.noise);
 
-    float x = voice.velocity * attack * (s * voice.ampEnv + voice.click * clickEnv * voice.noise);
-    x = x * (1.0f + kDrivePerPercent * drivePercent);
+        float clickEnv = 1.0f - a / timing.clickSamples;
+        if (!(clickEnv > 0.0f)) clickEnv = 0.0f;
+        float attack = a / timing.attackSamples;
+        if (!(attack < 1.0f)) attack = 1.0f;
+
+        if (a < timing.pulseEndBound) {
+            const float riseRatio = a / timing.pulseRise;
+            const float fallRatio = (timing.pulseEndSingle - a) / timing.pulseFall;
+            const float rise = riseRatio < 1.0f ? riseRatio : 1.0f;
+            const float fall = fallRatio < 1.0f ? fallRatio : 1.0f;
+            const float pulse = rise * fall * voice.velocity;
+            out.pulse = kPulseWeight * pulse;
+        }
+        x = voice.velocity * attack * (s * voice.ampEnv + voice.click * clickEnv * voice.noise);
+    }
+    x = x * driveGain;
     const float y = x / (1.0f + 0.5f * std::fabs(x));
     out.kick = kKickWeight * y;
 
@@ -121,11 +159,7 @@ VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sin
     voice.ampEnv = voice.ampEnv * voice.ampDecay;
     voice.sweepHz = voice.sweepHz * voice.sweepDecay;
 
-    if (voice.ampEnv < kVoiceEndLevel) {
-        voice.active = false;
-    } else if (timing.maxAge < static_cast<double>(voice.age)) {
-        voice.active = false;
-    }
+    if (voice.ampEnv < kVoiceEndLevel || voice.age > timing.maxAgeBound) voice.active = false;
     return out;
 }
 

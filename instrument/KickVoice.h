@@ -45,17 +45,24 @@ struct HitSettings {
 };
 
 // The sample-rate products a voice needs, formed once per preparation. The
-// double members keep their precision for the comparisons that use them.
+// double products are compared with single-precision values, so each is also
+// held as the float bound that gives the same answer for every float.
 struct VoiceTiming {
-    float sampleRate;     // sr rounded to single precision
-    double sampleRateD;   // sr as given
-    double maxHz;         // pitch ceiling, 0.43 sr
-    float clickSamples;   // 8 ms
-    float attackSamples;  // 1.5 ms
-    double pulseEnd;      // 12 ms
-    float pulseRise;      // 0.8 ms
-    float pulseFall;      // 2 ms
-    double maxAge;        // 8 s
+    float sampleRate;      // sr rounded to single precision
+    double sampleRateD;    // sr as given
+    double maxHz;          // pitch ceiling, 0.43 sr
+    float clickSamples;    // 8 ms
+    float attackSamples;   // 1.5 ms
+    double pulseEnd;       // 12 ms
+    float pulseRise;       // 0.8 ms
+    float pulseFall;       // 2 ms
+    double maxAge;         // 8 s
+    float maxHzBound;      // f < maxHz exactly when f < maxHzBound
+    float maxHzClamp;      // maxHz rounded, the pitch held at the ceiling
+    float pulseEndBound;   // age < pulseEnd exactly when age < pulseEndBound
+    float pulseEndSingle;  // pulseEnd rounded, for the fall of the pulse
+    float maxAgeBound;     // age > maxAge exactly when age > maxAgeBound
+    float tailAge;         // from this age on the click, fade-in and pulse add nothing
 };
 
 // One voice's share of a rendered sample.
@@ -71,8 +78,11 @@ void fillSineTable(float* table);
 
 void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit, float sampleRate);
 
-// Advances an active voice by one sample; drivePercent is read per sample.
-VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float drivePercent,
+// The factor Drive applies to the signal before the saturation.
+float driveGain(float drivePercent);
+
+// Advances an active voice by one sample; the drive gain is taken per sample.
+VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float driveGain,
                         const VoiceTiming& timing);
 
 }  // namespace tundrix

@@ -15,6 +15,11 @@ constexpr double kTotalWeight = kSpanA * kSpanB;  // 1026
 constexpr int kLastOfSpanA = kSpanA - 1;
 constexpr int kLastOfSpanB = kSpanB - 1;
 constexpr float kClamp = 0.99996f;
+// Threshold and ceiling changes glide. While the threshold is lowered during
+// limiting, each output takes the glide's gain of now on a level measured 64
+// samples earlier, so the main pair can pass the ceiling by up to about 5 dB
+// for up to 64 samples; the final clamp still holds. Kept as it is: the
+// sound's bits rely on it.
 constexpr float kGlideRate = 0.001f;
 constexpr float kGlideSnap = 0.0001f;
 
@@ -24,60 +29,73 @@ float clampOutput(float x) {
     return x;
 }
 
-// The largest level of this sample and the 63 before it, through five stages.
-float runningMaximum(Limiter& lim, float level, int i) {
-    float m = std::fmax(level, lim.held);
-    lim.held = level;
-    float* stages[] = {lim.max2, lim.max4, lim.max8, lim.max16, lim.max32};
-    int size = 2;
-    for (float* stage : stages) {
-        const int slot = i & (size - 1);
-        const float old = stage[slot];
-        stage[slot] = m;
-        m = std::fmax(m, old);
-        size *= 2;
-    }
-    return m;
+// The larger of two levels; neither is a NaN or -0 here.
+float larger(float x, float y) {
+    return x > y ? x : y;
+}
+
+// One stage of the running maximum: stores m at slot and passes on the
+// larger of m and what the slot held.
+float maximumStage(float* stage, int slot, float m) {
+    const float old = stage[slot];
+    stage[slot] = m;
+    return larger(m, old);
 }
 
 template <bool kGliding>
 void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, float* outB, int count) {
+    float held = lim.held;
+    float gain = lim.gain;
+    float sumA = lim.sumA;
+    float sumB = lim.sumB;
+    float accA = lim.accA;
+    float accB = lim.accB;
+    float glideIn = lim.glideIn;
+    float glideOut = lim.glideOut;
+    const float releaseCoef = lim.releaseCoef;
+    int i = lim.index;
     for (int n = 0; n < count; ++n) {
         const float a = inA[n];
         const float b = inB[n];
-        const int i = lim.index;
         if (kGliding) {
-            lim.glideIn += kGlideRate * (lim.inGain - lim.glideIn);
-            lim.glideOut += kGlideRate * (lim.outGain - lim.glideOut);
+            glideIn += kGlideRate * (lim.inGain - glideIn);
+            glideOut += kGlideRate * (lim.outGain - glideOut);
         }
-        const float inGain = kGliding ? lim.glideIn : lim.inGain;
-        const float outGain = kGliding ? lim.glideOut : lim.outGain;
+        const float inGain = kGliding ? glideIn : lim.inGain;
+        const float outGain = kGliding ? glideOut : lim.outGain;
 
-        float level = inGain * std::fmax(std::fabs(a), std::fabs(b));
+        float level = inGain * larger(std::fabs(a), std::fabs(b));
         if (level < 1.0f) level = 1.0f;
 
-        const float m = runningMaximum(lim, level, i);
+        // The largest level of this sample and the 63 before it.
+        float m = larger(level, held);
+        held = level;
+        m = maximumStage(lim.max2, i & 1, m);
+        m = maximumStage(lim.max4, i & 3, m);
+        m = maximumStage(lim.max8, i & 7, m);
+        m = maximumStage(lim.max16, i & 15, m);
+        m = maximumStage(lim.max32, i & 31, m);
         const float g = 1.0f / m;
 
-        if (lim.gain < g) {
-            lim.gain = g + (lim.gain - g) * lim.releaseCoef;
+        if (gain < g) {
+            gain = g + (gain - g) * releaseCoef;
         } else {
-            lim.gain = g;
+            gain = g;
         }
 
-        lim.sumA = lim.sumA - lim.gainHistory[(i + kLookahead - kSpanA) & (kLookahead - 1)] + lim.gain;
-        lim.gainHistory[i] = lim.gain;
-        if (i == 0) lim.accA = 0.0f;
-        lim.accA += lim.gain;
-        if (i == kLastOfSpanA) lim.sumA = lim.accA;
+        sumA = sumA - lim.gainHistory[(i + kLookahead - kSpanA) & (kLookahead - 1)] + gain;
+        lim.gainHistory[i] = gain;
+        if (i == 0) accA = 0.0f;
+        accA += gain;
+        if (i == kLastOfSpanA) sumA = accA;
 
-        const float outputGain = outGain * lim.sumB;
+        const float outputGain = outGain * sumB;
 
-        if (i == 0) lim.accB = 0.0f;
-        lim.accB += lim.sumA;
-        lim.sumB = lim.sumB - lim.sumHistory[(i + kLookahead - kSpanB) & (kLookahead - 1)] + lim.sumA;
-        lim.sumHistory[i] = lim.sumA;
-        if (i == kLastOfSpanB) lim.sumB = lim.accB;
+        if (i == 0) accB = 0.0f;
+        accB += sumA;
+        sumB = sumB - lim.sumHistory[(i + kLookahead - kSpanB) & (kLookahead - 1)] + sumA;
+        lim.sumHistory[i] = sumA;
+        if (i == kLastOfSpanB) sumB = accB;
 
         const float da = lim.delayA[i];
         const float db = lim.delayB[i];
@@ -87,19 +105,40 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
         outA[n] = clampOutput(outputGain * da);
         outB[n] = clampOutput(outputGain * db);
 
-        lim.index = (i + 1) & (kLookahead - 1);
+        i = (i + 1) & (kLookahead - 1);
     }
+    lim.held = held;
+    lim.gain = gain;
+    lim.sumA = sumA;
+    lim.sumB = sumB;
+    lim.accA = accA;
+    lim.accB = accB;
+    lim.glideIn = glideIn;
+    lim.glideOut = glideOut;
+    lim.index = i;
 }
 
 }  // namespace
 
-void setLimiterParameters(Limiter& limiter, float thresholdDb, float ceilingDb, float releaseMs, double sampleRate) {
+LimiterCoefficients limiterCoefficients(float thresholdDb, float ceilingDb, float releaseMs, double sampleRate) {
     const float thr = powf(10.0f, 0.05f * thresholdDb);
     const float ceil = powf(10.0f, 0.05f * ceilingDb);
-    limiter.inGain = 1.0f / thr;
-    limiter.outGain = static_cast<float>(static_cast<double>(ceil) / (static_cast<double>(thr) * kTotalWeight));
+    LimiterCoefficients coefficients;
+    coefficients.inGain = 1.0f / thr;
+    coefficients.outGain = static_cast<float>(static_cast<double>(ceil) / (static_cast<double>(thr) * kTotalWeight));
     const double releaseSamples = sampleRate * static_cast<double>(releaseMs) * 0.001;
-    limiter.releaseCoef = static_cast<float>(std::pow(0.1, 1.0 / releaseSamples));
+    coefficients.releaseCoef = static_cast<float>(std::pow(0.1, 1.0 / releaseSamples));
+    return coefficients;
+}
+
+void applyCoefficients(Limiter& limiter, const LimiterCoefficients& coefficients) {
+    limiter.inGain = coefficients.inGain;
+    limiter.outGain = coefficients.outGain;
+    limiter.releaseCoef = coefficients.releaseCoef;
+}
+
+void setLimiterParameters(Limiter& limiter, float thresholdDb, float ceilingDb, float releaseMs, double sampleRate) {
+    applyCoefficients(limiter, limiterCoefficients(thresholdDb, ceilingDb, releaseMs, sampleRate));
 }
 
 void limitBlock(Limiter& limiter, const float* inA, const float* inB, float* outA, float* outB, int count) {

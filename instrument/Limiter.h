@@ -32,10 +32,21 @@ struct Limiter {
     int32_t index = 0;
 };
 
+// The three coefficients the W1 controls give.
+struct LimiterCoefficients {
+    float inGain = 1.0f;
+    float outGain = 1.0f;
+    float releaseCoef = 0.0f;
+};
+
+LimiterCoefficients limiterCoefficients(float thresholdDb, float ceilingDb, float releaseMs, double sampleRate);
+void applyCoefficients(Limiter& limiter, const LimiterCoefficients& coefficients);
+
 // The per-block coefficients from the W1 controls.
 void setLimiterParameters(Limiter& limiter, float thresholdDb, float ceilingDb, float releaseMs, double sampleRate);
 
-// count is 1..64. The two inputs may be one buffer, and so may the two outputs.
+// count is 1..64. The two inputs may be one buffer, and so may the two
+// outputs. The inputs are finite numbers.
 void limitBlock(Limiter& limiter, const float* inA, const float* inB, float* outA, float* outB, int count);
 
 }  // namespace tundrix

@@ -25,7 +25,7 @@ void TUNDRIX::clockTick(const ClockBlock& block) {
     if (!block.autoClockActive) return;
     StepLocation where;
     // Out of the step range the clock neither fires nor moves.
-    if (!locateStep(clockPosition, plain(kSwing), where)) return;
+    if (!locateStep(clockPosition, swingNow(), where)) return;
     if (where.step != lastStep) {
         const bool wasNone = lastStep == kNoStep;
         lastStep = where.step;

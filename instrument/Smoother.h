@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstring>
 
 namespace tundrix {
 
@@ -17,6 +18,15 @@ constexpr float kSmootherSnap = 0.000001f;
 inline void advance(Smoother& smoother) {
     smoother.current += smoother.coeff * (smoother.target - smoother.current);
     if (std::fabs(smoother.target - smoother.current) < kSmootherSnap) smoother.current = smoother.target;
+}
+
+// An advance that leaves every bit of current as it was would do so again,
+// so from then on the smoother is left alone until its target changes.
+inline void advanceUnlessResting(Smoother& smoother, bool& resting) {
+    if (resting) return;
+    const float before = smoother.current;
+    advance(smoother);
+    resting = std::memcmp(&before, &smoother.current, sizeof before) == 0;
 }
 
 // Starts at the target without a glide.

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "core/FourCharCode.h"
 #include "core/Plugin.h"
 #include "instrument/KickVoice.h"
 #include "instrument/Limiter.h"
+#include "instrument/LimiterRest.h"
 #include "instrument/Smoother.h"
 #include "instrument/StepClock.h"
 
@@ -43,6 +45,22 @@ enum Param : int32_t {
 constexpr int kNumSteps = 16;
 constexpr int kSineTableSize = 2048;
 constexpr int64_t kNoStep = std::numeric_limits<int64_t>::min();
+
+// A value formed from one parameter cell, formed again only when the bits
+// of the cell change; the cell itself is still read at every use.
+struct CellCache {
+    uint32_t bits = 0;
+    float value = 0.0f;
+    bool filled = false;
+};
+
+// The limiter's coefficients and the cells and rate they were formed from.
+struct LimiterSettingsCache {
+    uint32_t bits[3] = {};
+    double sampleRate = 0.0;
+    bool filled = false;
+    LimiterCoefficients coefficients;
+};
 
 // What the step clock holds for the duration of one block.
 struct ClockBlock {
@@ -79,13 +97,51 @@ public:
     Smoother keyLevelGain;
     Smoother mainGate;
     VoiceTiming voiceTiming = voiceTimingFor(44100.0);
+    // Set once an advance leaves the smoother's bits as they were: it then
+    // stands still until its target changes.
+    bool levelGainResting = false;
+    bool keyLevelGainResting = false;
+    bool mainGateResting = false;
 
 private:
     float plain(Param index) const { return getParameterPlain(index); }
+    // The plain value through a cache on the cell's bits, then make applied.
+    template <typename Make>
+    float cachedPlain(Param index, CellCache& cache, Make make) {
+        const float normalized = paramValues[static_cast<size_t>(index)]->load(std::memory_order_relaxed);
+        uint32_t bits;
+        std::memcpy(&bits, &normalized, sizeof bits);
+        if (!cache.filled || bits != cache.bits) {
+            cache.value = make(params[static_cast<size_t>(index)].toPlain(normalized));
+            cache.bits = bits;
+            cache.filled = true;
+        }
+        return cache.value;
+    }
+    float driveGainNow() { return cachedPlain(kDrive, driveCache, driveGain); }
+    bool keyIsKickNow() {
+        return cachedPlain(kKeyKind, keyKindCache, [](float plain) { return lroundf(plain) == 0 ? 1.0f : 0.0f; }) !=
+               0.0f;
+    }
+    float swingNow() {
+        return cachedPlain(kSwing, swingCache, [](float plain) { return plain; });
+    }
+    const LimiterCoefficients& limiterSettingsNow();
+    void setTarget(Smoother& smoother, bool& resting, float target);
+    CellCache driveCache;
+    CellCache keyKindCache;
+    CellCache swingCache;
+    CellCache levelCache;
+    CellCache keyLevelCache;
+    LimiterSettingsCache limiterCache;
+    LimiterRest limiterRest;
+    bool silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const;
+    bool keyDelayHoldsSilence() const;
+    void restBlock(const mpc::ProcessContext& context);
     bool isOn(Param index) const { return plain(index) >= 0.5f; }
     int32_t choiceIndex(Param index) const { return static_cast<int32_t>(lroundf(plain(index))); }
-    float levelTarget() const;
-    float keyLevelTarget() const;
+    float levelTarget();
+    float keyLevelTarget();
     float gateTarget() const;
     void silenceVoices();
 };

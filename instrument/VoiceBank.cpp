@@ -16,7 +16,7 @@ void TUNDRIX::triggerKick(float velocity) {
 
 VoiceOutput TUNDRIX::renderVoices() {
     VoiceOutput sum{0.0f, 0.0f};
-    const float drive = plain(kDrive);
+    const float drive = driveGainNow();
     for (KickVoice& voice : voices) {
         if (!voice.active) continue;
         const VoiceOutput out = renderVoice(voice, noiseState, sineTable, drive, voiceTiming);

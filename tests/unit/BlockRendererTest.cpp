@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -91,6 +93,37 @@ TEST(BlockRenderer, PulseKeyIsATwelveMillisecondTrapezoidSixtyFourSamplesLate) {
     EXPECT_GT(key[arrival + 529], 0.0f);        // falling over the last 2 ms
     EXPECT_EQ(peak(key, arrival + 530), 0.0f);  // gone at 12 ms
     EXPECT_EQ(key, host.out[3]);
+}
+
+// Levels and the W1 controls are read at every block: a change between two
+// blocks acts on the next one.
+TEST(BlockRenderer, LevelAndLimiterChangesActFromTheNextBlock) {
+    const struct {
+        Param param;
+        float value;
+        int channel;
+    } cases[] = {
+        {kLevel, 3.0f, 0}, {kKeyLevel, -20.0f, 2}, {kThreshold, -6.0f, 0}, {kCeiling, -9.0f, 0}, {kRelease, 900.0f, 0}};
+    for (const auto& c : cases) {
+        TUNDRIX steady;
+        TUNDRIX changed;
+        for (TUNDRIX* p : {&steady, &changed}) {
+            p->setParameterPlain(kClock, 0.0f);
+            p->setParameterPlain(kGhost, 0.0f);
+            p->setParameterPlain(kThreshold, -24.0f);
+        }
+        Session a(steady);
+        Session b(changed);
+        a.run(1024, 256, {noteOn(0, 127)});
+        b.run(1024, 256, {noteOn(0, 127)});
+        changed.setParameterPlain(c.param, c.value);
+        a.run(4096, 256);
+        b.run(4096, 256);
+        const std::vector<float>& x = a.out[static_cast<size_t>(c.channel)];
+        const std::vector<float>& y = b.out[static_cast<size_t>(c.channel)];
+        EXPECT_TRUE(std::equal(x.begin(), x.begin() + 1024, y.begin())) << c.param;
+        EXPECT_FALSE(std::equal(x.begin() + 1024, x.end(), y.begin() + 1024)) << c.param;
+    }
 }
 
 TEST(BlockRenderer, NoteVelocityScalesTheHitAndVelocityZeroDoesNothing) {
@@ -181,6 +214,30 @@ TEST_F(Outputs, NullChannelPointersAreSkipped) {
     render_harness::Transport transport;
     render_harness::renderBlock(plugin, kFrames, transport, {noteOn(0, 127)}, nullptr, 4);
     EXPECT_EQ(plugin.voiceCounter, 1u);
+}
+
+// Long silences are skipped once the limiter rests; what is skipped is +0 on
+// every output, and the smoothers go on gliding through it.
+TEST(BlockRenderer, SilenceIsPositiveZeroAndTheGateGlidesThroughIt) {
+    TUNDRIX plugin;
+    plugin.setParameterPlain(kClock, 0.0f);
+    Session host(plugin);
+    host.run(20000, 512, {noteOn(0, 127)});
+    host.run(44100, 512);
+    const Smoother before = plugin.mainGate;
+    plugin.setParameterPlain(kGhost, 0.0f);
+    host.run(300, 100);
+    Smoother expected = before;
+    expected.target = 1.0f;
+    for (int n = 0; n < 300; ++n) advance(expected);
+    EXPECT_EQ(plugin.mainGate.current, expected.current);
+    for (int c = 0; c < 4; ++c) {
+        for (size_t n = 40000; n < host.out[c].size(); ++n) {
+            uint32_t bits;
+            std::memcpy(&bits, &host.out[c][n], sizeof bits);
+            ASSERT_EQ(bits, 0u) << c << " " << n;
+        }
+    }
 }
 
 TEST(BlockRenderer, TriggerFiresOnEveryChangeEvenFromAnEmptyBlock) {

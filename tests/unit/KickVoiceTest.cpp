@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/FlushToZero.h"
@@ -21,7 +22,7 @@ struct VoiceRig {
     void start(int model, float tune = 0.0f, float decay = 100.0f, float click = 35.0f, float velocity = 1.0f) {
         startKick(voice, kickModels[model], HitSettings{tune, decay, click, velocity}, timing.sampleRate);
     }
-    VoiceOutput step(float drive = 12.0f) { return renderVoice(voice, noise, table, drive, timing); }
+    VoiceOutput step(float drive = 12.0f) { return renderVoice(voice, noise, table, driveGain(drive), timing); }
 
     // The pitch the next sample advances the phase by, in Hz.
     double nextStepHz(float drive = 12.0f) {
@@ -236,6 +237,100 @@ TEST(VoiceBankControls, DriveActsAtOnceWhileShapeControlsWaitForTheNextHit) {
         differed = false;
         for (int n = 0; n < 2000; ++n) differed |= steady.renderVoices().kick != changed.renderVoices().kick;
         EXPECT_TRUE(differed) << c.param;
+    }
+}
+
+// The bank's sums against the formulas of one sample written out in full,
+// every term at every age, in double where the rate products are double.
+struct DirectBank {
+    explicit DirectBank(double rate) : sr(rate), srf(static_cast<float>(rate)) { fillSineTable(table); }
+
+    void start(int slot, const KickModel& model, const HitSettings& hit) { startKick(voices[slot], model, hit, srf); }
+
+    VoiceOutput render(float drivePercent) {
+        VoiceOutput sum{0.0f, 0.0f};
+        for (KickVoice& v : voices) {
+            if (!v.active) continue;
+            float f = v.baseHz + v.sweepHz;
+            if (!(f < 0.43 * sr)) f = static_cast<float>(0.43 * sr);
+            const float p = v.phase + f / srf;
+            v.phase = p - std::floor(p);
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const float w = static_cast<float>(static_cast<int32_t>(noise)) * 4.656612873077393e-10f;
+            v.noise += 0.3f * (w - v.noise);
+            const float q = v.phase * 2048.0f;
+            const int i = static_cast<int>(q);
+            const float s = table[i] + (q - static_cast<float>(i)) * (table[i + 1] - table[i]);
+            const float a = v.age;
+            const float clickEnv = std::fmax(0.0f, 1.0f - a / (0.008f * srf));
+            const float attack = std::fmin(1.0f, a / (0.0015f * srf));
+            if (0.012 * sr > a) {
+                const float rise = std::fmin(1.0f, a / static_cast<float>(0.0008 * sr));
+                const float fall =
+                    std::fmin(1.0f, (static_cast<float>(0.012 * sr) - a) / static_cast<float>(0.002 * sr));
+                sum.pulse += 0.65f * (rise * fall * v.velocity);
+            }
+            float x = v.velocity * attack * (s * v.ampEnv + v.click * clickEnv * v.noise);
+            x = x * (1.0f + 0.04f * drivePercent);
+            sum.kick += 0.7f * (x / (1.0f + 0.5f * std::fabs(x)));
+            v.age += 1.0f;
+            v.ampEnv *= v.ampDecay;
+            v.sweepHz *= v.sweepDecay;
+            if (v.ampEnv < 0.00003f || 8.0 * sr < static_cast<double>(v.age)) v.active = false;
+        }
+        return sum;
+    }
+
+    double sr;
+    float srf;
+    float table[kSineTableSize + 1];
+    KickVoice voices[kNumVoices];
+    uint32_t noise = kNoiseSeed;
+};
+
+uint32_t bitsOf(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Overlapping hits of every model at rates where the pitch ceiling and the
+// age bounds fall between floats, with Drive moving while they sound.
+TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
+    mpc::FlushToZeroScope flushToZero;
+    const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 7919.3, 300.0, 191999.7};
+    for (const double rate : rates) {
+        TUNDRIX plugin;
+        plugin.sampleRate = rate;
+        plugin.startBlock(64);
+        DirectBank direct(rate);
+        int hits = 0;
+        int mismatches = 0;
+        for (int n = 0; n < 40000 && mismatches == 0; ++n) {
+            if (n % 1500 == 0) {
+                const int model = hits % kNumKickModels;
+                const float velocity = 0.3f + 0.07f * static_cast<float>(hits % 10);
+                plugin.setParameterPlain(kKick, static_cast<float>(model));
+                plugin.setParameterPlain(kClick, 10.0f * static_cast<float>(hits % 11));
+                plugin.setParameterPlain(kDecay, 30.0f + 17.0f * static_cast<float>(hits % 10));
+                plugin.triggerKick(velocity);
+                direct.start(hits % kNumVoices, kickModels[model],
+                             HitSettings{plugin.getParameterPlain(kTune), plugin.getParameterPlain(kDecay),
+                                         plugin.getParameterPlain(kClick), velocity});
+                ++hits;
+            }
+            const float drive = static_cast<float>((n / 700) % 11) * 10.0f;
+            plugin.setParameterPlain(kDrive, drive);
+            const VoiceOutput lean = plugin.renderVoices();
+            const VoiceOutput full = direct.render(plugin.getParameterPlain(kDrive));
+            if (bitsOf(lean.kick) != bitsOf(full.kick) || bitsOf(lean.pulse) != bitsOf(full.pulse)) {
+                ++mismatches;
+                ADD_FAILURE() << "rate " << rate << " sample " << n << ": " << lean.kick << " " << full.kick << " / "
+                              << lean.pulse << " " << full.pulse;
+            }
+        }
     }
 }
 

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/FlushToZero.h"
 #include "instrument/Limiter.h"
+#include "instrument/LimiterRest.h"
 
 namespace {
 
@@ -151,6 +153,45 @@ TEST(Limiter, BothChannelsShareOneGain) {
     EXPECT_NEAR(outB[300], 0.1f * fullGain, 1e-6f);
     EXPECT_NEAR(outA[364], kCeilingMinus1, 1e-5f);
     EXPECT_NEAR(outB[364], 0.1f * kCeilingMinus1, 1e-6f);  // ducked by the other channel's peak
+}
+
+// Silence skipped at rest, then sound: the same samples and the same state
+// as a limiter that ran every sample of the silence.
+TEST(LimiterRest, SkippedSilenceIsExactlySilenceRun) {
+    mpc::FlushToZeroScope flushToZero;
+    const int64_t skips[] = {1, 63, 64, 65, 1000, 4097};
+    const std::vector<float> burst = sine(3.0f, 70.0, 3000);
+    const std::vector<float> zeros(kLookahead, 0.0f);
+    for (const int64_t skip : skips) {
+        Limiter resting;
+        Limiter running;
+        for (Limiter* l : {&resting, &running}) {
+            setLimiterParameters(*l, -6.0f, -1.0f, 10.0f, kRate);
+            limit(*l, burst);
+        }
+        LimiterRest rest;
+        std::vector<float> a(kLookahead);
+        std::vector<float> b(kLookahead);
+        int64_t ran = 0;
+        while (!rest.resting && ran < 20 * 44100) {
+            limitSilence(rest, resting, zeros.data(), a.data(), 50);
+            limitBlock(running, zeros.data(), zeros.data(), b.data(), b.data(), 50);
+            ASSERT_EQ(0, std::memcmp(a.data(), b.data(), 50 * sizeof(float))) << ran;
+            ran += 50;
+        }
+        ASSERT_TRUE(rest.resting);
+        EXPECT_LT(running.gain, 1.0f);  // the gain came back only close to 1, never onto it
+        skipSilence(rest, skip / 2);
+        skipSilence(rest, skip - skip / 2);
+        for (int64_t left = skip; left > 0; left -= kLookahead) {
+            const int n = static_cast<int>(std::min<int64_t>(left, kLookahead));
+            limitBlock(running, zeros.data(), zeros.data(), b.data(), b.data(), n);
+        }
+        wake(rest, resting);
+        EXPECT_FALSE(rest.resting);
+        EXPECT_EQ(0, std::memcmp(&resting, &running, sizeof resting)) << skip;
+        EXPECT_EQ(limit(resting, burst), limit(running, burst)) << skip;
+    }
 }
 
 }  // namespace
