@@ -67,9 +67,10 @@ public:
 };
 
 // Starts the renderer; waitFor collects its status, output and peak memory.
-pid_t start(const Folder& folder, const std::vector<std::string>& args) {
+pid_t start(const Folder& folder, const std::vector<std::string>& args, const std::string& workingFolder = "") {
     const pid_t child = fork();
     if (child == 0) {
+        if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
         if (!freopen((folder.base + "/stdout").c_str(), "w", stdout)) _exit(127);
         if (!freopen((folder.base + "/stderr").c_str(), "w", stderr)) _exit(127);
         std::vector<char*> argv = {const_cast<char*>(kRenderer)};
@@ -95,8 +96,8 @@ Outcome waitFor(const Folder& folder, pid_t child) {
     return run;
 }
 
-Outcome render(const Folder& folder, const std::vector<std::string>& args) {
-    return waitFor(folder, start(folder, args));
+Outcome render(const Folder& folder, const std::vector<std::string>& args, const std::string& workingFolder = "") {
+    return waitFor(folder, start(folder, args, workingFolder));
 }
 
 struct Sound {
@@ -369,6 +370,16 @@ TEST(RenderTool, ListShowsEveryParameterFromThePluginsDescriptor) {
     };
     for (const std::string& row : rows) EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + 32) << "a heading, a rule, 32 parameters";
+}
+
+// A bare file name is the file in the working folder, not a library to look
+// for on the loader's path.
+TEST(RenderTool, ModuleNamedWithoutAFolderIsTheOneInTheWorkingFolder) {
+    Folder folder;
+    const std::string module = kModule;
+    const size_t slash = module.rfind('/');
+    const Outcome run = render(folder, {module.substr(slash + 1), "--list"}, module.substr(0, slash));
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(RenderTool, HelpAndVersionExitZero) {
