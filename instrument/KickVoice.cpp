@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "instrument/VoiceBank.h"
+
 namespace tundrix {
 
 const KickModel kickModels[kNumKickModels] = {
@@ -24,21 +26,9 @@ const KickModel kickModels[kNumKickModels] = {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-constexpr float kLnThousandth = -6.907755f;              // ln 0.001: a 60 dB fall
-constexpr float kClickScale = 0.02857f;                  // 1 / 35 %
-constexpr float kSignedToUnit = 4.656612873077393e-10f;  // 2^-31
-constexpr float kNoiseColour = 0.3f;
+constexpr float kLnThousandth = -6.907755f;  // ln 0.001: a 60 dB fall
+constexpr float kClickScale = 0.02857f;      // 1 / 35 %
 constexpr float kDrivePerPercent = 0.04f;
-constexpr float kKickWeight = 0.7f;
-constexpr float kPulseWeight = 0.65f;
-constexpr float kVoiceEndLevel = 0.00003f;
-
-uint32_t xorshift32(uint32_t x) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
 
 // The least float not below d, and the greatest not above it: a float
 // compares with d as it compares with these.
@@ -161,6 +151,20 @@ VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sin
 
     if (voice.ampEnv < kVoiceEndLevel || voice.age > timing.maxAgeBound) voice.active = false;
     return out;
+}
+
+VoiceOutput renderBankScalar(VoiceBank& bank, uint32_t& noiseState, const float* sineTable, float driveGain,
+                             const VoiceTiming& timing) {
+    VoiceOutput sum{0.0f, 0.0f};
+    for (int slot = 0; slot < kNumVoices; ++slot) {
+        if (bank.active[slot] == 0) continue;
+        KickVoice voice = bank.voice(slot);
+        const VoiceOutput out = renderVoice(voice, noiseState, sineTable, driveGain, timing);
+        bank.set(slot, voice);
+        sum.kick += out.kick;
+        sum.pulse += out.pulse;
+    }
+    return sum;
 }
 
 }  // namespace tundrix

@@ -36,6 +36,21 @@ struct KickVoice {
 
 constexpr uint32_t kNoiseSeed = 0x68E31DA4u;
 
+// The fixed numbers of the per-sample voice.
+constexpr float kSignedToUnit = 4.656612873077393e-10f;  // 2^-31
+constexpr float kNoiseColour = 0.3f;
+constexpr float kKickWeight = 0.7f;
+constexpr float kPulseWeight = 0.65f;
+constexpr float kVoiceEndLevel = 0.00003f;
+
+// The click noise generator, stepped once per active voice and sample.
+inline uint32_t xorshift32(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
 // What a hit takes from the controls at the moment it starts.
 struct HitSettings {
     float tuneSemitones;

@@ -14,6 +14,7 @@
 #include "instrument/LimiterRest.h"
 #include "instrument/Smoother.h"
 #include "instrument/StepClock.h"
+#include "instrument/VoiceBank.h"
 
 namespace tundrix {
 
@@ -88,7 +89,7 @@ public:
     uint32_t noiseState = kNoiseSeed;
     uint32_t voiceCounter = 0;
     bool triggerLatch = false;
-    KickVoice voices[kNumVoices];
+    VoiceBank voices;
     float sineTable[kSineTableSize + 1] = {};
     float keyDelay[kLookahead] = {};
     int32_t keyDelayIndex = 0;
@@ -97,6 +98,7 @@ public:
     Smoother keyLevelGain;
     Smoother mainGate;
     VoiceTiming voiceTiming = voiceTimingFor(44100.0);
+    LaneTiming laneTiming = laneTimingFor(voiceTiming);
     // Set once an advance leaves the smoother's bits as they were: it then
     // stands still until its target changes.
     bool levelGainResting = false;
