@@ -108,7 +108,8 @@ public:
     void startBlock(int32_t numFrames);
     void requestReset() { resetPending.store(true, std::memory_order_release); }
 
-    // The block bridge (audio thread).
+    // The block bridge (audio thread), defined by the VST adapter in
+    // vst/BlockBridge.cpp.
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
     void clearOutputs(float** inputs, float** outputs, int32_t numFrames);
     void handleEvents(const VstEvents* events);
@@ -140,6 +141,9 @@ public:
     int32_t reservedRoles[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<uint8_t> keepGroups;
     int32_t currentProgram = 0;
+    // Unsynchronised: host threads write these (effSetSampleRate,
+    // effSetBlockSize, mainsOn) and the audio thread reads them and grows
+    // blockSize, relying on hosts to change them only while processing is off.
     double sampleRate = 44100.0;
     int32_t blockSize = 128;
     bool prepared = false;
@@ -149,6 +153,8 @@ public:
     std::mutex hostLock;
     PerThreadBuffer<std::vector<uint8_t>> chunkBuffer;
     PerThreadBuffer<std::string> descriptorJson;
+    // Unsynchronised, audio thread only: hosts deliver effProcessEvents on it
+    // just before the block, and mainsOn empties midiIn while processing is off.
     MidiMessage midiIn[kMaxMidiMessages] = {};
     int32_t numMidiIn = 0;
     MidiMessage midiOut[kMaxMidiMessages] = {};

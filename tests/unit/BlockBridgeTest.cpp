@@ -367,6 +367,7 @@ TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
 TEST_F(BlockBridgeHost, MidiOutGoesToTheHostAfterTheBlock) {
     plugin.sendsMidi = true;
     plugin.echo = {{3, 0x90, 60, 100, 3}, {7, 0x80, 60, 0, 3}};
+    plugin.outEventList.header.reserved = -1;  // left over from an earlier send
     scripted.answersTime = false;
     runBlock(plugin, 16);
     ASSERT_EQ(scripted.requests.size(), 2u);

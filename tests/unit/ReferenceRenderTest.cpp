@@ -131,6 +131,13 @@ uint64_t renderHash(const Scenario& scenario, int32_t blockSize) {
 
 // Scenario order as in scenarios(): defaults, models 0..9, Custom 16 with
 // swing, loud limiter, pulse key.
+//
+// Only a change meant to alter the sound moves these. To record the new
+// values, run
+//     build/release/tests/unit_tests --gtest_filter=ReferenceRender.HashesMatchTheRecordedTable
+// which fails and prints the rendered table; paste it here, then check that
+// tools/test-arm gives the same table on ARM and say in the commit which
+// scenarios changed and why.
 const uint64_t kReferenceHashes[] = {
     0x96644932f1d4ca35ull, 0xae96b9e1154302cdull, 0xe8b4ff4320be9d41ull, 0x17fe5056fcfaf3e1ull, 0x5e2db3f16e1cf541ull,
     0x6d2d58e2a8492fc5ull, 0xcf584813571e8e99ull, 0xfabd2f3f9c9264cdull, 0x9aab1fefbe404975ull, 0x5b0f28044a5760d1ull,

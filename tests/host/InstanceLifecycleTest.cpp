@@ -1,0 +1,94 @@
+// Many instances in one process: opened, driven and closed without leaving
+// anything behind, and no instance hears another.
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "instrument/TUNDRIX.h"
+#include "tools/host/ModuleHost.h"
+
+namespace {
+
+using namespace mpc;
+using host::Instance;
+using host::ScriptedHost;
+
+VstMidiEvent noteOn(int32_t delta, int key, int velocity) {
+    VstMidiEvent event = {};
+    event.type = kVstMidiType;
+    event.byteSize = sizeof event;
+    event.deltaFrames = delta;
+    event.midiData[0] = static_cast<char>(0x90);
+    event.midiData[1] = static_cast<char>(key);
+    event.midiData[2] = static_cast<char>(velocity);
+    return event;
+}
+
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// 100 instances at a time, ten times over; under AddressSanitizer its leak
+// check at exit sees the same instances.
+TEST(InstanceLifecycle, AThousandInstancesDrivenAndClosedLeaveTheHeapAsItWas) {
+    ScriptedHost host;
+    host.recordsRequests = false;
+    size_t settled = 0;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<std::unique_ptr<Instance>> open;
+        for (int n = 0; n < 100; ++n) {
+            open.push_back(std::make_unique<Instance>());
+            Instance& instance = *open.back();
+            ASSERT_NE(instance.effect, nullptr);
+            instance.start(48000.0f, 256);
+            instance.setParameter(tundrix::kGhost, 0.0f);
+            instance.sendMidi({noteOn(n % 256, 36, 100)});
+            for (int b = 0; b < 4; ++b) instance.processBlock(256);
+        }
+        open.clear();
+        if (round == 0) settled = heapInUse();
+    }
+    EXPECT_LE(heapInUse(), settled + 4096);
+}
+
+// A runs with other parameters and its own notes between B's blocks; B must
+// sound bit for bit as an instance that ran alone.
+TEST(InstanceLifecycle, TwoInstancesShareNoState) {
+    ScriptedHost host;
+    host.recordsRequests = false;
+    host.setTransport(true, 120.0, 0.0, 0.0, 48000.0);
+    auto play = [](Instance& instance, int block) {
+        if (block % 5 == 0) instance.sendMidi({noteOn(block % 64, 36, 90)});
+        instance.processBlock(128);
+    };
+    Instance alone;
+    alone.start(48000.0f, 128);
+    alone.setParameter(tundrix::kGhost, 0.0f);
+    std::vector<std::vector<float>> heardAlone;
+    for (int block = 0; block < 200; ++block) {
+        play(alone, block);
+        for (const auto& channel : alone.outputs) heardAlone.push_back(channel);
+    }
+
+    Instance a, b;
+    a.start(44100.0f, 512);
+    for (int32_t p = 0; p < tundrix::kNumParams; ++p) a.setParameter(p, 0.37f + 0.011f * static_cast<float>(p));
+    b.start(48000.0f, 128);
+    b.setParameter(tundrix::kGhost, 0.0f);
+    std::vector<std::vector<float>> heardBeside;
+    for (int block = 0; block < 200; ++block) {
+        a.sendMidi({noteOn(3, 40 + block % 12, 127)});
+        a.processBlock(512);
+        play(b, block);
+        for (const auto& channel : b.outputs) heardBeside.push_back(channel);
+    }
+    EXPECT_TRUE(heardBeside == heardAlone) << "an instance's output changed with another instance beside it";
+    EXPECT_NE(a.getChunk(false), b.getChunk(false));
+}
+
+}  // namespace
