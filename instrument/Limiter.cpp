@@ -42,7 +42,9 @@ float maximumStage(float* stage, int slot, float m) {
     return larger(m, old);
 }
 
-template <bool kGliding>
+// kShared: one input buffer and one output buffer. The output then holds
+// what is written to outB, the later of the two writes.
+template <bool kGliding, bool kShared>
 void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, float* outB, int count) {
     float held = lim.held;
     float gain = lim.gain;
@@ -64,7 +66,7 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
         const float inGain = kGliding ? glideIn : lim.inGain;
         const float outGain = kGliding ? glideOut : lim.outGain;
 
-        float level = inGain * larger(std::fabs(a), std::fabs(b));
+        float level = inGain * (kShared ? std::fabs(a) : larger(std::fabs(a), std::fabs(b)));
         if (level < 1.0f) level = 1.0f;
 
         // The largest level of this sample and the 63 before it.
@@ -97,12 +99,10 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
         lim.sumHistory[i] = sumA;
         if (i == kLastOfSpanB) sumB = accB;
 
-        const float da = lim.delayA[i];
         const float db = lim.delayB[i];
+        if (!kShared) outA[n] = clampOutput(outputGain * lim.delayA[i]);
         lim.delayA[i] = a;
         lim.delayB[i] = b;
-
-        outA[n] = clampOutput(outputGain * da);
         outB[n] = clampOutput(outputGain * db);
 
         i = (i + 1) & (kLookahead - 1);
@@ -146,11 +146,20 @@ void limitBlock(Limiter& limiter, const float* inA, const float* inB, float* out
         limiter.glideIn = limiter.inGain;
         limiter.glideOut = limiter.outGain;
     }
+    const bool shared = inA == inB && outA == outB;
     if (limiter.glideIn == limiter.inGain && limiter.glideOut == limiter.outGain) {
-        runSamples<false>(limiter, inA, inB, outA, outB, count);
+        if (shared) {
+            runSamples<false, true>(limiter, inA, inB, outA, outB, count);
+        } else {
+            runSamples<false, false>(limiter, inA, inB, outA, outB, count);
+        }
         return;
     }
-    runSamples<true>(limiter, inA, inB, outA, outB, count);
+    if (shared) {
+        runSamples<true, true>(limiter, inA, inB, outA, outB, count);
+    } else {
+        runSamples<true, false>(limiter, inA, inB, outA, outB, count);
+    }
     if (std::fabs(limiter.glideIn - limiter.inGain) <= kGlideSnap * limiter.inGain) limiter.glideIn = limiter.inGain;
     if (std::fabs(limiter.glideOut - limiter.outGain) <= kGlideSnap * limiter.outGain) {
         limiter.glideOut = limiter.outGain;

@@ -39,6 +39,7 @@ struct VoiceBank {
         active[slot] = voice.active ? -1 : 0;
     }
     bool anyActive() const { return (active[0] | active[1] | active[2] | active[3]) != 0; }
+    int activeCount() const { return -(active[0] + active[1] + active[2] + active[3]); }
 };
 
 // The voice timing with each value repeated for the four lanes.

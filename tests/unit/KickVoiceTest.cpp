@@ -300,8 +300,7 @@ uint32_t bitsOf(float x) {
 
 // Overlapping hits of every model at rates where the pitch ceiling and the
 // age bounds fall between floats, with Drive moving while they sound: the
-// instrument's bank, and the scalar bank on its own where the instrument
-// runs lanes.
+// instrument's bank, and the scalar and lane banks on their own.
 TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
     mpc::FlushToZeroScope flushToZero;
     const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 7919.3, 300.0, 191999.7};
@@ -312,6 +311,8 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
         DirectBank direct(rate);
         tundrix::VoiceBank scalar;
         uint32_t scalarNoise = kNoiseSeed;
+        tundrix::VoiceBank lanes;
+        uint32_t lanesNoise = kNoiseSeed;
         int hits = 0;
         int mismatches = 0;
         for (int n = 0; n < 40000 && mismatches == 0; ++n) {
@@ -329,6 +330,7 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
                 KickVoice voice;
                 startKick(voice, kickModels[model], hit, static_cast<float>(rate));
                 scalar.set(slot, voice);
+                lanes.set(slot, voice);
                 ++hits;
             }
             const float drive = static_cast<float>((n / 700) % 11) * 10.0f;
@@ -337,7 +339,12 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
             const VoiceOutput bank = plugin.renderVoices();
             const VoiceOutput alone = renderBankScalar(scalar, scalarNoise, plugin.sineTable,
                                                        driveGain(plugin.getParameterPlain(kDrive)), plugin.voiceTiming);
-            for (const VoiceOutput& out : {bank, alone}) {
+            std::vector<VoiceOutput> outs{bank, alone};
+#if defined(__SSE2__)
+            outs.push_back(renderBankLanes(lanes, lanesNoise, plugin.sineTable,
+                                           driveGain(plugin.getParameterPlain(kDrive)), plugin.laneTiming));
+#endif
+            for (const VoiceOutput& out : outs) {
                 if (bitsOf(out.kick) != bitsOf(full.kick) || bitsOf(out.pulse) != bitsOf(full.pulse)) {
                     ++mismatches;
                     ADD_FAILURE() << "rate " << rate << " sample " << n << ": " << out.kick << " " << full.kick << " / "
