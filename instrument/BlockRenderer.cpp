@@ -96,7 +96,7 @@ void TUNDRIX::prepare(double sampleRate, int32_t) {
 void TUNDRIX::reset() {
     voices = VoiceBank{};
     voiceCounter = 0;
-    noiseState = kNoiseSeed;
+    noiseState = ClickNoise{};
     limiter = Limiter{};
     std::fill(std::begin(keyDelay), std::end(keyDelay), 0.0f);
     keyDelayIndex = 0;

@@ -44,11 +44,33 @@ constexpr float kPulseWeight = 0.65f;
 constexpr float kVoiceEndLevel = 0.00003f;
 
 // The click noise generator, stepped once per active voice and sample.
-inline uint32_t xorshift32(uint32_t x) {
+constexpr uint32_t xorshift32(uint32_t x) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     return x;
+}
+
+// The generator with the steps whose values nobody needed still to be
+// taken. The generator is linear over the bits, so many steps are taken at
+// once as one power of its matrix.
+struct ClickNoise {
+    uint32_t state = kNoiseSeed;
+    uint64_t behind = 0;
+};
+
+// The state after steps more steps.
+uint32_t xorshift32Ahead(uint32_t x, uint64_t steps);
+
+// One step whose value is used.
+inline uint32_t nextNoise(ClickNoise& noise) {
+    if (noise.behind == 0) {
+        noise.state = xorshift32(noise.state);
+    } else {
+        noise.state = xorshift32Ahead(noise.state, noise.behind + 1);
+        noise.behind = 0;
+    }
+    return noise.state;
 }
 
 // What a hit takes from the controls at the moment it starts.
@@ -97,7 +119,7 @@ void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit,
 float driveGain(float drivePercent);
 
 // Advances an active voice by one sample; the drive gain is taken per sample.
-VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float driveGain,
+VoiceOutput renderVoice(KickVoice& voice, ClickNoise& noise, const float* sineTable, float driveGain,
                         const VoiceTiming& timing);
 
 }  // namespace tundrix

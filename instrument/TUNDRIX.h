@@ -86,7 +86,7 @@ public:
     double dspSampleRate = 44100.0;
     double clockPosition = 0.0;
     int64_t lastStep = kNoStep;
-    uint32_t noiseState = kNoiseSeed;
+    ClickNoise noiseState;
     uint32_t voiceCounter = 0;
     bool triggerLatch = false;
     VoiceBank voices;

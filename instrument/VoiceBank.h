@@ -61,12 +61,12 @@ LaneTiming laneTimingFor(const VoiceTiming& timing);
 
 // Advances every active slot by one sample, slot after slot, and sums them
 // in slot order.
-VoiceOutput renderBankScalar(VoiceBank& bank, uint32_t& noiseState, const float* sineTable, float driveGain,
+VoiceOutput renderBankScalar(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                              const VoiceTiming& timing);
 
 #if defined(__SSE2__)
 // The same, bit for bit, with the four slots in the lanes of SSE2 registers.
-VoiceOutput renderBankLanes(VoiceBank& bank, uint32_t& noiseState, const float* sineTable, float driveGain,
+VoiceOutput renderBankLanes(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                             const LaneTiming& timing);
 #endif
 

@@ -50,7 +50,7 @@ float sumInSlotOrder(__m128 x) {
 
 }  // namespace
 
-VoiceOutput renderBankLanes(VoiceBank& bank, uint32_t& noiseState, const float* sineTable, float driveGain,
+VoiceOutput renderBankLanes(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                             const LaneTiming& timing) {
     const __m128 active = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(bank.active)));
     const __m128 one = _mm_set1_ps(1.0f);
@@ -83,25 +83,18 @@ VoiceOutput renderBankLanes(VoiceBank& bank, uint32_t& noiseState, const float* 
     const __m128 head = _mm_and_ps(active, _mm_cmplt_ps(age, _mm_load_ps(timing.tailAge)));
     // The shared generator steps once per active slot, in slot order; its
     // values are needed only while a slot is in its click.
-    uint32_t x = noiseState;
     if (_mm_movemask_ps(head) == 0) {
-        for (int k = 0; k < kNumVoices; ++k) {
-            if (bank.active[k] != 0) x = xorshift32(x);
-        }
-        noiseState = x;
+        noise.behind += static_cast<uint64_t>(bank.activeCount());
     } else {
         alignas(16) int32_t states[kNumVoices] = {};
         for (int k = 0; k < kNumVoices; ++k) {
-            if (bank.active[k] == 0) continue;
-            x = xorshift32(x);
-            states[k] = static_cast<int32_t>(x);
+            if (bank.active[k] != 0) states[k] = static_cast<int32_t>(nextNoise(noise));
         }
-        noiseState = x;
-        const __m128 noise = _mm_load_ps(bank.noise);
+        const __m128 before = _mm_load_ps(bank.noise);
         const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(states))),
                                     _mm_set1_ps(kSignedToUnit));
-        const __m128 coloured = _mm_add_ps(noise, _mm_mul_ps(_mm_set1_ps(kNoiseColour), _mm_sub_ps(w, noise)));
-        _mm_store_ps(bank.noise, select(head, coloured, noise));
+        const __m128 coloured = _mm_add_ps(before, _mm_mul_ps(_mm_set1_ps(kNoiseColour), _mm_sub_ps(w, before)));
+        _mm_store_ps(bank.noise, select(head, coloured, before));
 
         __m128 clickEnv = _mm_sub_ps(one, _mm_div_ps(age, _mm_load_ps(timing.clickSamples)));
         clickEnv = _mm_and_ps(_mm_cmpgt_ps(clickEnv, zero), clickEnv);

@@ -37,7 +37,7 @@ struct VoiceRig {
     VoiceTiming timing;
     float table[kSineTableSize + 1];
     KickVoice voice;
-    uint32_t noise = kNoiseSeed;
+    ClickNoise noise;
 };
 
 TEST(KickVoice, SoftSubSweepsFrom140TowardsFiftyAndFallsSixtyDecibelsIn450ms) {
@@ -242,6 +242,18 @@ TEST(VoiceBankControls, DriveActsAtOnceWhileShapeControlsWaitForTheNextHit) {
     }
 }
 
+// Steps taken in one jump land where as many single steps land.
+TEST(ClickNoise, JumpAheadEqualsSingleSteps) {
+    const uint64_t counts[] = {0, 1, 2, 8, 9, 63, 64, 65, 1000, 99991};
+    for (const uint32_t start : {kNoiseSeed, 1u, 0x80000000u, 0xDEADBEEFu}) {
+        for (const uint64_t count : counts) {
+            uint32_t x = start;
+            for (uint64_t n = 0; n < count; ++n) x = xorshift32(x);
+            EXPECT_EQ(xorshift32Ahead(start, count), x) << start << " " << count;
+        }
+    }
+}
+
 // The bank's sums against the formulas of one sample written out in full,
 // every term at every age, in double where the rate products are double.
 struct DirectBank {
@@ -310,9 +322,9 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
         plugin.startBlock(64);
         DirectBank direct(rate);
         tundrix::VoiceBank scalar;
-        uint32_t scalarNoise = kNoiseSeed;
+        ClickNoise scalarNoise;
         tundrix::VoiceBank lanes;
-        uint32_t lanesNoise = kNoiseSeed;
+        ClickNoise lanesNoise;
         int hits = 0;
         int mismatches = 0;
         for (int n = 0; n < 40000 && mismatches == 0; ++n) {
