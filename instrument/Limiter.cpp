@@ -118,6 +118,46 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
     lim.index = i;
 }
 
+bool allEqual(const float* x, int count, float value) {
+    bool equal = true;
+    for (int n = 0; n < count; ++n) equal &= x[n] == value;
+    return equal;
+}
+
+// Every level of the last 64 samples was 1 (the floor) and every gain 1: the
+// sums are exact whole numbers, and a sample whose level is again 1 changes
+// nothing in the state but the delay lines and the two accumulators.
+bool atUnity(const Limiter& lim) {
+    return lim.held == 1.0f && lim.gain == 1.0f && lim.sumA == static_cast<float>(kSpanA) &&
+           lim.sumB == static_cast<float>(kTotalWeight) && allEqual(lim.max2, 2, 1.0f) && allEqual(lim.max4, 4, 1.0f) &&
+           allEqual(lim.max8, 8, 1.0f) && allEqual(lim.max16, 16, 1.0f) && allEqual(lim.max32, 32, 1.0f) &&
+           allEqual(lim.gainHistory, kLookahead, 1.0f) &&
+           allEqual(lim.sumHistory, kLookahead, static_cast<float>(kSpanA));
+}
+
+// The shared-buffer steady variant at unity, up to the first sample whose
+// level rises above 1; returns the samples done.
+int runAtUnity(Limiter& lim, const float* in, float* out, int count) {
+    const float outputGain = lim.outGain * lim.sumB;
+    int i = lim.index;
+    int n = 0;
+    for (; n < count; ++n) {
+        const float a = in[n];
+        if (lim.inGain * std::fabs(a) > 1.0f) break;
+        const float db = lim.delayB[i];
+        lim.delayA[i] = a;
+        lim.delayB[i] = a;
+        out[n] = clampOutput(outputGain * db);
+        i = (i + 1) & (kLookahead - 1);
+    }
+    // The accumulators hold one gain of 1 and one sum of 38 per sample since
+    // the cycle began.
+    lim.accA = static_cast<float>(i == 0 ? kLookahead : i);
+    lim.accB = static_cast<float>(kSpanA) * lim.accA;
+    lim.index = i;
+    return n;
+}
+
 }  // namespace
 
 LimiterCoefficients limiterCoefficients(float thresholdDb, float ceilingDb, float releaseMs, double sampleRate) {
@@ -149,7 +189,8 @@ void limitBlock(Limiter& limiter, const float* inA, const float* inB, float* out
     const bool shared = inA == inB && outA == outB;
     if (limiter.glideIn == limiter.inGain && limiter.glideOut == limiter.outGain) {
         if (shared) {
-            runSamples<false, true>(limiter, inA, inB, outA, outB, count);
+            const int done = atUnity(limiter) ? runAtUnity(limiter, inA, outA, count) : 0;
+            runSamples<false, true>(limiter, inA + done, inB + done, outA + done, outB + done, count - done);
         } else {
             runSamples<false, false>(limiter, inA, inB, outA, outB, count);
         }
