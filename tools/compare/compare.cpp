@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,8 +218,9 @@ public:
         return false;
     }
 
-    // One block through both, on output buffers filled with the same litter.
-    bool process(Difference& diff, int32_t frames, float litter) {
+    // One block through both, on output buffers filled with the same litter;
+    // the channels in nullChannels (a bit each) get no buffer.
+    bool process(Difference& diff, int32_t frames, float litter, uint32_t nullChannels) {
         const int32_t channels = effects[0]->numOutputs;
         if (effects[1]->numOutputs != channels) {
             diff.what = "the modules have different output counts";
@@ -227,7 +229,10 @@ public:
         for (int m = 0; m < 2; ++m) {
             buffers[m].assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), litter));
             std::vector<float*> pointers;
-            for (std::vector<float>& channel : buffers[m]) pointers.push_back(channel.data());
+            for (std::vector<float>& channel : buffers[m]) {
+                const bool none = (nullChannels >> pointers.size() & 1u) != 0;
+                pointers.push_back(none ? nullptr : channel.data());
+            }
             blockTime = hostTime;
             effects[m]->processReplacing(effects[m], nullptr, pointers.data(), frames);
         }
@@ -318,6 +323,7 @@ private:
             random.chance(0.1) ? 8000.0 + random.below(192001) : kRates[random.below(sizeof kRates / sizeof kRates[0])];
         maxBlock = random.logBetween1(4096);
         hostAnswersTime = !random.chance(0.08);
+        nullChannels = random.chance(0.05) ? 1 + random.below(15) : 0;
         transport = Transport{};
         transport.playing = random.chance(0.5);
         transport.tempo = randomTempo();
@@ -325,9 +331,9 @@ private:
         transport.extraFlags = random.chance(0.9) ? kAllTransportFields
                                                   : static_cast<int32_t>(random.below(1 << 14)) & kAllTransportFields;
         if (verbose) {
-            std::printf("  rate %.0f, blocks up to %d, host %s time, %s at %.2f BPM\n", rate, maxBlock,
-                        hostAnswersTime ? "gives" : "withholds", transport.playing ? "playing" : "stopped",
-                        transport.tempo);
+            std::printf("  rate %.0f, blocks up to %d, host %s time, %s at %.2f BPM, channels without buffer 0x%x\n",
+                        rate, maxBlock, hostAnswersTime ? "gives" : "withholds",
+                        transport.playing ? "playing" : "stopped", transport.tempo, nullChannels);
         }
         const int32_t presets = random.chance(0.6) ? static_cast<int32_t>(random.below(24)) : 0;
         for (int32_t i = 0; i < presets; ++i) {
@@ -516,11 +522,12 @@ private:
     }
 
     bool renderBlock() {
-        const int32_t frames = random.chance(0.8) ? maxBlock : random.between(1, maxBlock);
-        if (!pair.sendMidi(diff, randomMidi(frames))) return false;
+        // Some hosts send empty blocks, to pass parameter changes on.
+        const int32_t frames = random.chance(0.8) ? maxBlock : (random.chance(0.02) ? 0 : random.between(1, maxBlock));
+        if (frames > 0 && !pair.sendMidi(diff, randomMidi(frames))) return false;
         publish(transport, rate);
         const float litter = random.chance(0.5) ? 0.0f : static_cast<float>(random.unit() * 2.0 - 1.0);
-        if (!pair.process(diff, frames, litter)) {
+        if (!pair.process(diff, frames, litter, nullChannels)) {
             char where[96];
             std::snprintf(where, sizeof where, "block %" PRId64 " (%d frames, at frame %" PRId64 "): ", block, frames,
                           renderedFrames);
@@ -544,12 +551,43 @@ private:
     int64_t block = -1;
     int64_t renderedFrames = 0;
     int32_t silentBlocks = 0;
+    uint32_t nullChannels = 0;
     int32_t silenceKind = 0;
     bool wakeUp = false;
     int64_t frameBudget = 0;
     int64_t blockBudget = 0;
     bool savedChunks = false;
 };
+
+// The session running now, for the report of a crash; the handler runs on
+// the thread that set them, after the stores.
+volatile uint64_t crashSeed = 0;
+volatile uint64_t crashSession = 0;
+
+void writeNumber(uint64_t value) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 24);
+    while (n > 0) {
+        if (write(STDOUT_FILENO, &digits[--n], 1) != 1) return;
+    }
+}
+
+void reportCrash(int signal) {
+    const char text[] = "CRASHED: session ";
+    if (write(STDOUT_FILENO, text, sizeof text - 1) < 0) _exit(3);
+    writeNumber(crashSession);
+    const char seedText[] = " of seed ";
+    if (write(STDOUT_FILENO, seedText, sizeof seedText - 1) < 0) _exit(3);
+    writeNumber(crashSeed);
+    const char end[] = ", replay it with --first and --sessions 1\n";
+    if (write(STDOUT_FILENO, end, sizeof end - 1) < 0) _exit(3);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
 
 struct Run {
     uint64_t seed = 1;
@@ -564,6 +602,9 @@ int runSessions(const host::Module& a, const host::Module& b, const Run& run, co
                 int64_t& totalFrames) {
     for (uint64_t s = run.first; s < run.first + run.sessions; s += run.stride) {
         if (run.verbose) std::printf("session %" PRIu64 "\n", s);
+        std::fflush(stdout);
+        crashSession = s;
+        crashSeed = run.seed;
         Pair pair(a, b);
         if (!pair.ok()) {
             std::fprintf(stderr, "a module refused an instance\n");
@@ -675,6 +716,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, reportCrash);
     int64_t totalFrames = 0;
     const int code = jobs == 1 ? runSessions(*modules[0], *modules[1], run, argv[0], totalFrames)
                                : runJobs(*modules[0], *modules[1], run, jobs, argv[0], totalFrames);
