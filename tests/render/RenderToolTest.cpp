@@ -369,6 +369,23 @@ TEST(RenderTool, OneShotsAreEachModelsFullVelocityHitWithItsWholeTail) {
     EXPECT_EQ(one.files(), std::vector<std::string>{"909 Punch.flac"});
 }
 
+// A factory sound by name and its file give the same sound, the preset's own:
+// "Side-chain Pulse" sends a full-height pulse on the key pair.
+TEST(RenderTool, APresetByNameOrByFileRestoresItsSound) {
+    Folder folder;
+    const std::vector<std::string> keyBar = {"--bars", "1", "--output", "key"};
+    const std::string file = std::string(TUNDRIX_PRESETS_DIR) + "/Side-chain Pulse.fxp";
+    ASSERT_EQ(render(folder, with({kModule, folder / "name.wav", "--preset", "Side-chain Pulse"}, keyBar)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "file.wav", "--preset", file}, keyBar)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "none.wav"}, keyBar)).status, 0);
+    const Sound byName = readSound(folder / "name.wav");
+    const Sound byFile = readSound(folder / "file.wav");
+    const Sound without = readSound(folder / "none.wav");
+    EXPECT_TRUE(byName.samples == byFile.samples);
+    EXPECT_FALSE(byName.samples == without.samples);
+    EXPECT_FLOAT_EQ(*std::max_element(byName.samples.begin(), byName.samples.end()), 0.65f);
+}
+
 TEST(RenderTool, ListShowsEveryParameterFromThePluginsDescriptor) {
     Folder folder;
     const Outcome run = render(folder, {kModule, "--list"});
@@ -412,6 +429,13 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
     const std::string out = folder / "a.wav";
     const std::string text = folder / "text.txt";
     std::ofstream(text) << "not a module, not a MIDI file\n";
+    // A program file of another plug-in: a factory one with another id.
+    const std::string otherFxp = folder.base + "/other.fxp";
+    {
+        std::string bytes = slurp(std::string(TUNDRIX_PRESETS_DIR) + "/Soft Sub.fxp");
+        bytes.replace(16, 4, "Othr");
+        std::ofstream(otherFxp, std::ios::binary) << bytes;
+    }
     const std::vector<std::string> kickTakes = {
         "it takes one of \"808 Soft Sub\", \"808 Deep\", \"808 Tight\", \"808 Long\", \"808 Driven\", "
         "\"909 Classic\", \"909 Punch\", \"909 Deep\", \"909 Hard\", \"909 Snap\""};
@@ -447,6 +471,11 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         {{kModule, out, "--set", "Swing=90"}, "Swing: swing does not take \"90\": it takes 50 to 75 %"},
         {{kModule, out, "--set", "loudness=3"}, "no parameter \"loudness\": the ids are level, kick, ghost"},
         {{kModule, out, "--set", "level"}, "--set takes ID=VALUE or NAME=VALUE, not \"level\""},
+        {{kModule, out, "--preset", "Deep"}, "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
+        {{kModule, out, "--preset", folder / "none.fxp"},
+         "cannot read the preset " + folder / "none.fxp" + ": No such file or directory"},
+        {{kModule, out, "--preset", text}, "the preset " + text + ": not a VST preset file (no CcnK header)"},
+        {{kModule, out, "--preset", otherFxp}, "the preset " + otherFxp + " is for another plug-in"},
         {{folder / "none.so", out},
          "cannot load " + folder / "none.so" + ": " + folder / "none.so" +
              ": cannot open shared object file: No such file or directory"},
