@@ -127,6 +127,10 @@ float randomNormalized(Random& random) {
     }
 }
 
+// The plug-in family's own request, and its bulk write of plain values.
+constexpr int32_t kFamilyRequest = mpc::fourCharCode('M', 'P', 'c', 's');
+constexpr intptr_t kWritePlainValues = 2;
+
 struct Difference {
     std::string what;
 };
@@ -209,6 +213,35 @@ public:
         if (answers[0] == answers[1]) return true;
         diff.what = "effSetChunk answered differently";
         return false;
+    }
+
+    // The family's bulk write of plain values, which also asks for a reset;
+    // change picks which of the current values are replaced and by what.
+    template <typename Change>
+    bool writePlainValues(Difference& diff, Change change) {
+        std::vector<float> values = instances[0].plainValues();
+        if (values.size() != instances[1].plainValues().size()) {
+            diff.what = "the bulk reads differ in length";
+            return false;
+        }
+        for (float& value : values) change(value);
+        const int32_t count = static_cast<int32_t>(values.size());
+        std::vector<unsigned char> bytes(sizeof count + values.size() * sizeof(float));
+        std::memcpy(bytes.data(), &count, sizeof count);
+        if (!values.empty()) std::memcpy(bytes.data() + sizeof count, values.data(), values.size() * sizeof(float));
+        intptr_t answers[2];
+        for (int m = 0; m < 2; ++m) {
+            std::vector<unsigned char> copy = bytes;
+            answers[m] = instances[m].call(mpc::effVendorSpecific, kFamilyRequest, kWritePlainValues, copy.data());
+        }
+        if (answers[0] != answers[1]) {
+            diff.what = "the bulk write answered differently";
+            return false;
+        }
+        for (int32_t p = 0; p < numParams(); ++p) {
+            if (!sameParameter(diff, p)) return false;
+        }
+        return true;
     }
 
     bool sendMidi(Difference& diff, const std::vector<mpc::VstMidiEvent>& events) {
@@ -435,6 +468,13 @@ private:
             const uint32_t position = random.below(1u << 20);
             const uint8_t byte = static_cast<uint8_t>(random.below(256));
             if (!pair.restoreChunks(diff, corrupt, position, byte)) return false;
+        }
+        if (random.chance(0.003)) {
+            note("plain values written in bulk");
+            auto change = [this](float& value) {
+                if (random.chance(0.3)) value = static_cast<float>(random.unit() * 1300.0 - 100.0);
+            };
+            if (!pair.writePlainValues(diff, change)) return false;
         }
         if (random.chance(0.002)) {
             note("program 0 selected");
