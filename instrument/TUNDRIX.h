@@ -151,11 +151,12 @@ private:
 
 // Called at every sample, so kept where the renderer can inline it.
 inline VoiceOutput TUNDRIX::renderVoices() {
-    if (!voices.anyActive()) return {0.0f, 0.0f};
+    const int sounding = voices.activeCount();
+    if (sounding == 0) return {0.0f, 0.0f};
     const float drive = driveGainNow();
 #if defined(__SSE2__)
     // Lanes cost the same for one slot as for four: a lone slot runs alone.
-    if (voices.activeCount() > 1) return renderBankLanes(voices, noiseState, sineTable, drive, laneTiming);
+    if (sounding > 1) return renderBankLanes(voices, noiseState, sineTable, drive, laneTiming);
     return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
 #else
     return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
