@@ -2,6 +2,9 @@
 # per platform that `cpack` makes from it.
 
 install(TARGETS TUNDRIX LIBRARY DESTINATION lib/vst)
+# The LV2 bundle is a folder: the module and its Turtle, side by side.
+install(TARGETS TUNDRIX_lv2 LIBRARY DESTINATION lib/lv2/TUNDRIX.lv2)
+install(DIRECTORY ${TUNDRIX_LV2_BUNDLE}/ DESTINATION lib/lv2/TUNDRIX.lv2 FILES_MATCHING PATTERN "*.ttl")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/tundrix/docs)
 install(DIRECTORY ${TUNDRIX_PRESETS_DIR}/ DESTINATION share/tundrix/presets FILES_MATCHING PATTERN "*.fxp" PATTERN "*.fxb")

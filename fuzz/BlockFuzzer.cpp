@@ -11,6 +11,8 @@
 
 #include "fuzz/FuzzInput.h"
 #include "instrument/TUNDRIX.h"
+#include "tools/host/EventList.h"
+#include "tools/host/ScriptedHost.h"
 #include "vst/EntryPoint.h"
 #include "vst/VstRecords.h"
 
@@ -26,18 +28,10 @@ constexpr float kClamp = 0.99996f;
 constexpr int64_t kSettleFrames = 16384;
 constexpr float kRates[] = {44100.0f, 48000.0f, 96000.0f, 8000.0f, 192000.0f, 22050.0f, 1.0f, 0.0f};
 
-mpc::VstTimeInfo hostTime;
-
-intptr_t host(mpc::EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    if (opcode == mpc::audioMasterVersion) return mpc::kVstVersion;
-    if (opcode == mpc::audioMasterGetTime) return reinterpret_cast<intptr_t>(&hostTime);
-    return 0;
-}
-
-struct EventList {
-    mpc::VstEvents header;
-    mpc::VstEvent* more[kMaxEvents];
-};
+// Answers the version and the time requests and records nothing, so that
+// memory stays flat over a long run.
+host::ScriptedHost scripted;
+mpc::VstTimeInfo& hostTime = scripted.timeInfo;
 
 void readTransport(fuzz::FuzzInput& input) {
     std::memset(&hostTime, 0, sizeof hostTime);
@@ -75,24 +69,17 @@ void runBlock(mpc::EffectRecord* effect, fuzz::FuzzInput& input, float** outputs
     }
     readTransport(input);
 
-    mpc::VstMidiEvent events[kMaxEvents];
-    EventList list;
-    std::memset(&list, 0, sizeof list);
+    host::EventList list;
     const int count = input.byte() % (kMaxEvents + 1);
-    mpc::VstEvent* pointers[kMaxEvents];
     for (int k = 0; k < count; ++k) {
-        mpc::VstMidiEvent& event = events[k];
-        std::memset(&event, 0, sizeof event);
+        mpc::VstMidiEvent event = {};
         event.type = input.byte() < 16 ? mpc::kVstSysExType : mpc::kVstMidiType;
         event.byteSize = static_cast<int32_t>(sizeof event);
         event.deltaFrames = input.value<int32_t>();
         for (int b = 0; b < 3; ++b) event.midiData[b] = static_cast<char>(input.byte());
-        pointers[k] = reinterpret_cast<mpc::VstEvent*>(&event);
+        list.add(event);
     }
-    list.header.numEvents = count;
-    std::memcpy(reinterpret_cast<unsigned char*>(&list) + offsetof(mpc::VstEvents, events), pointers,
-                static_cast<size_t>(count) * sizeof(mpc::VstEvent*));
-    effect->dispatcher(effect, mpc::effProcessEvents, 0, 0, &list.header, 0.0f);
+    effect->dispatcher(effect, mpc::effProcessEvents, 0, 0, list.list(), 0.0f);
 
     const auto& plugin = *static_cast<const mpc::Plugin*>(effect->object);
     const float threshold = plugin.getParameterPlain(tundrix::kThreshold);
@@ -123,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float* outputs[kNumOutputs] = {channels[0], channels[1], channels[2], channels[3]};
     fuzz::FuzzInput input(data, size);
 
-    mpc::EffectRecord* effect = mpc::createEffect(&host, &mpc::createPlugin);
+    scripted.recordsRequests = false;
+    scripted.answersTime = true;
+    mpc::EffectRecord* effect = mpc::createEffect(&host::ScriptedHost::callback, &mpc::createPlugin);
     if (effect == nullptr) return 0;
     const uint8_t rate = input.byte();
     const float sampleRate = rate & 0x80 ? input.value<float>() : kRates[rate % 8];

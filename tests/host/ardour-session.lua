@@ -1,16 +1,21 @@
 -- Drives a headless Ardour session with TUNDRIX on a MIDI track.
---   create VSTDIR SESSIONDIR NAME EXPORTDIR: new 48 kHz session, Ghost off,
---     exports "ghosted", "default" and "loud", sets Level to its top, saves.
---   reopen VSTDIR SESSIONDIR NAME EXPORTDIR: loads the saved session, checks
---     the restored parameters and exports "reopened".
+--   create VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: new 48 kHz session,
+--     Ghost off, exports "ghosted", "default" and "loud", sets Level to its
+--     top, saves.
+--   reopen VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: loads the saved
+--     session, checks the restored parameters and exports "reopened".
+-- FORMAT is LXVST (the default, ID the plug-in's name) or LV2 (ID its URI).
 -- Prints "param NAME VALUE" lines; exits non-zero on the first failure.
 local phase, vstDir, sessionDir, sessionName, exportDir = arg[1], arg[2], arg[3], arg[4], arg[5]
+local format, pluginId = arg[6] or "LXVST", arg[7] or "TUNDRIX"
 
 -- The id of tests/host/ardour-export/float-wav.preset.
 local floatWavPreset = "8d7e2f3a-4b1c-4e5d-9f60-7a8b9c0d1e2f"
 local rate = 48000
 local trackName = "Kick"
 local kLevel, kGhost, kClock, kPattern = 0, 2, 3, 4
+-- VST parameters are normalised, LV2 ports plain: Level's top is 1 or 6 dB.
+local levelTop = format == "LV2" and 6 or 1
 
 local function fail(message)
   print("FAIL: " .. message)
@@ -51,9 +56,10 @@ local function instrumentOf(session)
   return proc
 end
 
--- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH).
+-- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH);
+-- LV2 bundles are found where LV2 hosts look.
 local searchPath = ARDOUR.config():get_plugin_path_lxvst()
-if not string.find(":" .. searchPath .. ":", ":" .. vstDir .. ":", 1, true) then
+if format == "LXVST" and not string.find(":" .. searchPath .. ":", ":" .. vstDir .. ":", 1, true) then
   fail(vstDir .. " is not on Ardour's search path " .. searchPath)
 end
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
@@ -65,8 +71,8 @@ if phase == "create" then
   if not session then fail("create_session") end
   if session:nominal_sample_rate() ~= rate then fail("session rate " .. session:nominal_sample_rate()) end
 
-  local info = ARDOUR.LuaAPI.new_plugin_info("TUNDRIX", ARDOUR.PluginType.LXVST)
-  if info:isnil() then fail("Ardour does not know TUNDRIX") end
+  local info = ARDOUR.LuaAPI.new_plugin_info(pluginId, ARDOUR.PluginType[format])
+  if info:isnil() then fail("Ardour does not know " .. pluginId) end
   -- The track is made without strict I/O and switched to it afterwards. Made
   -- with it, inserting the instrument now and then fails to register the
   -- track's "audio_out 1" ("Port already exists") and Ardour 7.3 aborts.
@@ -91,20 +97,20 @@ if phase == "create" then
   if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end
   expectParam(proc, kGhost, "ghost", 0)
   export(session, "default", 4)
-  if not ARDOUR.LuaAPI.set_processor_param(proc, kLevel, 1) then fail("setting level") end
-  expectParam(proc, kLevel, "level", 1)
+  if not ARDOUR.LuaAPI.set_processor_param(proc, kLevel, levelTop) then fail("setting level") end
+  expectParam(proc, kLevel, "level", levelTop)
   export(session, "loud", 4)
 
   if session:save_state("") ~= 0 then fail("save_state") end
   close_session()
   -- The reopened session must not merely keep a fresh instance's defaults.
-  if math.abs(defaultLevel - 1) < 1e-3 then fail("level already at its top by default") end
+  if math.abs(defaultLevel - levelTop) < 1e-3 then fail("level already at its top by default") end
 elseif phase == "reopen" then
   local session = load_session(sessionDir, sessionName)
   if not session then fail("load_session") end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 0)
-  expectParam(proc, kLevel, "level", 1)
+  expectParam(proc, kLevel, "level", levelTop)
   expectParam(proc, kClock, "clock", 1)
   expectParam(proc, kPattern, "pattern", 0)
   export(session, "reopened", 4)

@@ -4,8 +4,17 @@
 # plays one kick per beat while the export rolls the transport. Checks the
 # exported audio, then that a saved and reopened session restores the
 # parameters and still plays. Skipped (exit 77) without Ardour or sox.
+#   ardour-session.sh TUNDRIX.so               the VST module
+#   ardour-session.sh --lv2 TUNDRIX.lv2 URI    the LV2 bundle, by its URI
 set -euo pipefail
-module=$(realpath "$1")
+format=LXVST
+if [ "$1" = --lv2 ]; then
+  format=LV2
+  bundle=$(realpath "$2")
+  uri=$3
+else
+  module=$(realpath "$1")
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 for tool in ardour7-lua sox; do
@@ -15,22 +24,32 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/cache" "$work/config" "$work/home/.vst" "$work/formats" "$work/export"
+mkdir -p "$work/cache" "$work/config" "$work/home/.vst" "$work/home/.lv2" "$work/formats" "$work/export"
 export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
-# One user's install as docs/using.md gives it: the module in ~/.vst, and
-# that folder put on the host's search path with the system folders.
-vst=$HOME/.vst
-export LXVST_PATH="$HOME/.vst:/usr/local/lib/vst:/usr/lib/vst"
 export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
 cp "$here"/ardour-export/* "$work/formats/"
 
-# The session program only reads the scanner's cache, and trusts it only when
-# it is newer than the module.
-cp "$module" "$vst/TUNDRIX.so"
-touch -d '-1 minute' "$vst/TUNDRIX.so"
-LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$vst/TUNDRIX.so" > "$work/scan.log" 2>&1 \
-  || { cat "$work/scan.log"; exit 1; }
-[ -n "$(find "$work/cache" -name '*.v2i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
+if [ $format = LV2 ]; then
+  # One user's install: the bundle in ~/.lv2, where LV2 hosts look by
+  # themselves; no scan is needed.
+  unset LV2_PATH
+  plugins=$HOME/.lv2
+  cp -r "$bundle" "$plugins/"
+  phase_args=(LV2 "$uri")
+else
+  # One user's install as docs/using.md gives it: the module in ~/.vst, and
+  # that folder put on the host's search path with the system folders.
+  plugins=$HOME/.vst
+  export LXVST_PATH="$HOME/.vst:/usr/local/lib/vst:/usr/lib/vst"
+  phase_args=()
+  # The session program only reads the scanner's cache, and trusts it only
+  # when it is newer than the module.
+  cp "$module" "$plugins/TUNDRIX.so"
+  touch -d '-1 minute' "$plugins/TUNDRIX.so"
+  LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.so" > "$work/scan.log" 2>&1 \
+    || { cat "$work/scan.log"; exit 1; }
+  [ -n "$(find "$work/cache" -name '*.v2i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
+fi
 
 # Runs one phase of the script; its output is line-buffered so that a crash
 # keeps it. A crash of Ardour before the plug-in was instantiated is Ardour's
@@ -39,7 +58,8 @@ run_phase() {
   local log=$work/$1.log status=0 attempt
   for attempt in 1 2; do
     status=0
-    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$vst" "$work/session" kick "$work/export" \
+    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
+      "${phase_args[@]}" \
       > "$log" 2>&1 || status=$?
     [ $status -ge 128 ] && [ $attempt -eq 1 ] && ! grep -qE '^instrument ready|Bypass Port for TUNDRIX' "$log" || break
     echo "retrying the $1 phase: Ardour crashed (status $status) before the plug-in was instantiated:"

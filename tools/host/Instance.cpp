@@ -26,12 +26,12 @@ intptr_t Instance::call(int32_t opcode, int32_t index, intptr_t value, void* ptr
 }
 
 void Instance::processBlock(int32_t numFrames) {
-    std::vector<float*> pointers;
+    pointers_.clear();
     for (auto& channel : outputs) {
         channel.assign(static_cast<size_t>(numFrames), 1.0f);
-        pointers.push_back(channel.data());
+        pointers_.push_back(channel.data());
     }
-    effect->processReplacing(effect, nullptr, pointers.data(), numFrames);
+    effect->processReplacing(effect, nullptr, pointers_.data(), numFrames);
 }
 
 void Instance::start(float sampleRate, int32_t blockSize) {

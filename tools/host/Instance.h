@@ -63,6 +63,9 @@ public:
 
     EffectRecord* effect = nullptr;
     std::vector<std::vector<float>> outputs;
+
+private:
+    std::vector<float*> pointers_;  // kept, so that a long render allocates nothing per block
 };
 
 }  // namespace host

@@ -1,0 +1,88 @@
+#include "tools/render/ParameterSettings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tools/host/ParameterText.h"
+#include "tools/render/RenderError.h"
+
+namespace render {
+
+namespace {
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& items, const char* separator) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += separator;
+        out += items[i];
+    }
+    return out;
+}
+
+std::string rangeText(const host::ParameterInfo& parameter) {
+    if (parameter.isChoice()) return "0 to " + number(parameter.max);
+    if (parameter.isBool()) return "Off, On";
+    return number(parameter.min) + " to " + number(parameter.max) + (parameter.log ? " (log)" : "");
+}
+
+std::string defaultText(const host::ParameterInfo& parameter) {
+    const auto index = static_cast<size_t>(std::lround(parameter.defaultValue));
+    if (parameter.isChoice() && index < parameter.choices.size()) return parameter.choices[index];
+    if (parameter.isBool()) return parameter.defaultValue != 0.0 ? "On" : "Off";
+    return number(parameter.defaultValue);
+}
+
+}  // namespace
+
+void setParameter(host::Instance& instance, const host::ParameterInfo& parameter, const std::string& text) {
+    const std::string problem = host::setParameterText(instance, parameter, text);
+    if (!problem.empty()) throw RenderError(parameter.name + ": " + problem);
+}
+
+void applySetting(host::Instance& instance, const host::Descriptor& descriptor, const std::string& setting) {
+    const size_t equals = setting.find('=');
+    if (equals == std::string::npos) {
+        throw RenderError("--set takes ID=VALUE or NAME=VALUE, not \"" + setting + "\"");
+    }
+    const std::string key = setting.substr(0, equals);
+    const host::ParameterInfo* parameter = descriptor.find(key);
+    if (parameter == nullptr) {
+        std::vector<std::string> ids;
+        for (const host::ParameterInfo& p : descriptor.params) ids.push_back(p.id);
+        throw RenderError("no parameter \"" + key + "\": the ids are " + joined(ids, ", ") + " (--list tells more)");
+    }
+    setParameter(instance, *parameter, setting.substr(equals + 1));
+}
+
+void printParameterList(const host::Descriptor& descriptor, std::FILE* out) {
+    const std::vector<std::string> heading = {"id", "name", "range", "unit", "default", "choices"};
+    std::vector<std::vector<std::string>> rows;
+    for (const host::ParameterInfo& p : descriptor.params) {
+        rows.push_back({p.id, p.name, rangeText(p), p.unit, defaultText(p), joined(p.choices, ", ")});
+    }
+    std::vector<size_t> widths;
+    for (const std::string& title : heading) widths.push_back(title.size());
+    for (const auto& row : rows) {
+        for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    const auto printRow = [&](const std::vector<std::string>& row) {
+        std::string line = "|";
+        for (size_t c = 0; c < row.size(); ++c)
+            line += " " + row[c] + std::string(widths[c] - row[c].size(), ' ') + " |";
+        std::fprintf(out, "%s\n", line.c_str());
+    };
+    printRow(heading);
+    std::vector<std::string> rule;
+    for (size_t width : widths) rule.push_back(std::string(width, '-'));
+    printRow(rule);
+    for (const auto& row : rows) printRow(row);
+}
+
+}  // namespace render

@@ -1,0 +1,21 @@
+#pragma once
+// Parameters set from the command line, by id or by name, with a value in the
+// parameter's own words, and the parameter list the plug-in describes.
+
+#include <cstdio>
+#include <string>
+
+#include "tools/host/ModuleHost.h"
+
+namespace render {
+
+// "id=value" or "name=value": sent through effString2Parameter, so that the
+// host path is the one exercised, and read back. Throws RenderError naming
+// the parameter and what it takes when the plug-in does not take the value.
+void applySetting(host::Instance& instance, const host::Descriptor& descriptor, const std::string& setting);
+void setParameter(host::Instance& instance, const host::ParameterInfo& parameter, const std::string& text);
+
+// Every parameter: id, name, range, unit, default and choices, as a table.
+void printParameterList(const host::Descriptor& descriptor, std::FILE* out);
+
+}  // namespace render
