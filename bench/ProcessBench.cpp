@@ -61,7 +61,7 @@ void processPlaying(benchmark::State& state) {
     }
     if (allocation::count.load() != allocationsBefore) state.SkipWithError("the timed loop allocated");
     int activeVoices = 0;
-    for (const tundrix::KickVoice& voice : plugin.voices) activeVoices += voice.active ? 1 : 0;
+    for (const int32_t active : plugin.voices.active) activeVoices += active != 0 ? 1 : 0;
     if (activeVoices != tundrix::kNumVoices) state.SkipWithError("fewer than four voices were sounding");
     state.SetItemsProcessed(state.iterations() * frames);
 }

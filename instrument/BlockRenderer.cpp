@@ -83,6 +83,7 @@ void TUNDRIX::prepare(double sampleRate, int32_t) {
     float coeff = 1.0f;
     if (usableSampleRate(sampleRate)) {
         voiceTiming = voiceTimingFor(sampleRate);
+        laneTiming = laneTimingFor(voiceTiming);
         const float c = kSmoothingSeconds * static_cast<float>(sampleRate);
         if (c > 1.0f) coeff = 1.0f - expf(-1.0f / c);
     }
@@ -93,9 +94,9 @@ void TUNDRIX::prepare(double sampleRate, int32_t) {
 }
 
 void TUNDRIX::reset() {
-    for (KickVoice& voice : voices) voice = KickVoice{};
+    voices = VoiceBank{};
     voiceCounter = 0;
-    noiseState = kNoiseSeed;
+    noiseState = ClickNoise{};
     limiter = Limiter{};
     std::fill(std::begin(keyDelay), std::end(keyDelay), 0.0f);
     keyDelayIndex = 0;
@@ -115,9 +116,7 @@ void TUNDRIX::reset() {
 // would start a hit before the block ends. The kick is then +0 at every sample.
 bool TUNDRIX::silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const {
     if (clock.autoClockActive) return false;
-    for (const KickVoice& voice : voices) {
-        if (voice.active) return false;
-    }
+    if (voices.anyActive()) return false;
     for (int32_t k = 0; k < context.numEvents; ++k) {
         const mpc::MidiMessage& event = context.events[k];
         // Events are taken in list order, so none from here on is reached.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "instrument/VoiceBank.h"
+
 namespace tundrix {
 
 const KickModel kickModels[kNumKickModels] = {
@@ -24,21 +26,9 @@ const KickModel kickModels[kNumKickModels] = {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-constexpr float kLnThousandth = -6.907755f;              // ln 0.001: a 60 dB fall
-constexpr float kClickScale = 0.02857f;                  // 1 / 35 %
-constexpr float kSignedToUnit = 4.656612873077393e-10f;  // 2^-31
-constexpr float kNoiseColour = 0.3f;
+constexpr float kLnThousandth = -6.907755f;  // ln 0.001: a 60 dB fall
+constexpr float kClickScale = 0.02857f;      // 1 / 35 %
 constexpr float kDrivePerPercent = 0.04f;
-constexpr float kKickWeight = 0.7f;
-constexpr float kPulseWeight = 0.65f;
-constexpr float kVoiceEndLevel = 0.00003f;
-
-uint32_t xorshift32(uint32_t x) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
 
 // The least float not below d, and the greatest not above it: a float
 // compares with d as it compares with these.
@@ -82,6 +72,50 @@ VoiceTiming voiceTimingFor(double sampleRate) {
     return timing;
 }
 
+namespace {
+
+// A 32 x 32 matrix over the bits, by columns: column j is the image of bit j.
+struct BitMatrix {
+    uint32_t column[32];
+};
+
+constexpr uint32_t apply(const BitMatrix& m, uint32_t x) {
+    uint32_t y = 0;
+    for (int j = 0; j < 32; ++j) y ^= m.column[j] & (0u - ((x >> j) & 1u));
+    return y;
+}
+
+// Powers 2^k of one generator step, k = 0..63.
+struct StepPowers {
+    BitMatrix power[64];
+};
+
+constexpr StepPowers stepPowers() {
+    StepPowers powers{};
+    for (int j = 0; j < 32; ++j) powers.power[0].column[j] = xorshift32(1u << j);
+    for (int k = 1; k < 64; ++k) {
+        for (int j = 0; j < 32; ++j)
+            powers.power[k].column[j] = apply(powers.power[k - 1], powers.power[k - 1].column[j]);
+    }
+    return powers;
+}
+
+constexpr StepPowers kStepPowers = stepPowers();
+
+}  // namespace
+
+uint32_t xorshift32Ahead(uint32_t x, uint64_t steps) {
+    // A few steps are cheaper taken one by one.
+    if (steps <= 8) {
+        for (uint64_t n = 0; n < steps; ++n) x = xorshift32(x);
+        return x;
+    }
+    for (int k = 0; steps != 0; ++k, steps >>= 1) {
+        if ((steps & 1u) != 0) x = apply(kStepPowers.power[k], x);
+    }
+    return x;
+}
+
 float driveGain(float drivePercent) {
     return 1.0f + kDrivePerPercent * drivePercent;
 }
@@ -108,7 +142,7 @@ void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit,
     voice.sweepDecay = expf(kLnThousandth / (model.sweepMs * 0.001f * sampleRate));
 }
 
-VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float driveGain,
+VoiceOutput renderVoice(KickVoice& voice, ClickNoise& noise, const float* sineTable, float driveGain,
                         const VoiceTiming& timing) {
     float f = voice.baseHz + voice.sweepHz;
     if (!(f < timing.maxHzBound)) f = timing.maxHzClamp;
@@ -118,8 +152,6 @@ VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sin
     float p = voice.phase + f / timing.sampleRate;
     if (p >= 1.0f) p -= 1.0f;
     voice.phase = p;
-
-    noiseState = xorshift32(noiseState);
 
     const float q = voice.phase * 2048.0f;
     const int i = static_cast<int>(q);
@@ -132,8 +164,9 @@ VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sin
         // The click envelope is 0, the fade-in 1 and the pulse over: their
         // terms would change no bit of the sums.
         x = voice.velocity * (s * voice.ampEnv);
+        noise.behind += 1;
     } else {
-        const float w = static_cast<float>(static_cast<int32_t>(noiseState)) * kSignedToUnit;
+        const float w = static_cast<float>(static_cast<int32_t>(nextNoise(noise))) * kSignedToUnit;
         voice.noise += kNoiseColour * (w - voice.noise);
 
         float clickEnv = 1.0f - a / timing.clickSamples;
@@ -161,6 +194,20 @@ VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sin
 
     if (voice.ampEnv < kVoiceEndLevel || voice.age > timing.maxAgeBound) voice.active = false;
     return out;
+}
+
+VoiceOutput renderBankScalar(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
+                             const VoiceTiming& timing) {
+    VoiceOutput sum{0.0f, 0.0f};
+    for (int slot = 0; slot < kNumVoices; ++slot) {
+        if (bank.active[slot] == 0) continue;
+        KickVoice voice = bank.voice(slot);
+        const VoiceOutput out = renderVoice(voice, noise, sineTable, driveGain, timing);
+        bank.set(slot, voice);
+        sum.kick += out.kick;
+        sum.pulse += out.pulse;
+    }
+    return sum;
 }
 
 }  // namespace tundrix

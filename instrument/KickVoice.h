@@ -36,6 +36,43 @@ struct KickVoice {
 
 constexpr uint32_t kNoiseSeed = 0x68E31DA4u;
 
+// The fixed numbers of the per-sample voice.
+constexpr float kSignedToUnit = 4.656612873077393e-10f;  // 2^-31
+constexpr float kNoiseColour = 0.3f;
+constexpr float kKickWeight = 0.7f;
+constexpr float kPulseWeight = 0.65f;
+constexpr float kVoiceEndLevel = 0.00003f;
+
+// The click noise generator, stepped once per active voice and sample.
+constexpr uint32_t xorshift32(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The generator with the steps whose values nobody needed still to be
+// taken. The generator is linear over the bits, so many steps are taken at
+// once as one power of its matrix.
+struct ClickNoise {
+    uint32_t state = kNoiseSeed;
+    uint64_t behind = 0;
+};
+
+// The state after steps more steps.
+uint32_t xorshift32Ahead(uint32_t x, uint64_t steps);
+
+// One step whose value is used.
+inline uint32_t nextNoise(ClickNoise& noise) {
+    if (noise.behind == 0) {
+        noise.state = xorshift32(noise.state);
+    } else {
+        noise.state = xorshift32Ahead(noise.state, noise.behind + 1);
+        noise.behind = 0;
+    }
+    return noise.state;
+}
+
 // What a hit takes from the controls at the moment it starts.
 struct HitSettings {
     float tuneSemitones;
@@ -82,7 +119,7 @@ void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit,
 float driveGain(float drivePercent);
 
 // Advances an active voice by one sample; the drive gain is taken per sample.
-VoiceOutput renderVoice(KickVoice& voice, uint32_t& noiseState, const float* sineTable, float driveGain,
+VoiceOutput renderVoice(KickVoice& voice, ClickNoise& noise, const float* sineTable, float driveGain,
                         const VoiceTiming& timing);
 
 }  // namespace tundrix

@@ -42,7 +42,9 @@ float maximumStage(float* stage, int slot, float m) {
     return larger(m, old);
 }
 
-template <bool kGliding>
+// kShared: one input buffer and one output buffer. The output then holds
+// what is written to outB, the later of the two writes.
+template <bool kGliding, bool kShared>
 void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, float* outB, int count) {
     float held = lim.held;
     float gain = lim.gain;
@@ -64,7 +66,7 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
         const float inGain = kGliding ? glideIn : lim.inGain;
         const float outGain = kGliding ? glideOut : lim.outGain;
 
-        float level = inGain * larger(std::fabs(a), std::fabs(b));
+        float level = inGain * (kShared ? std::fabs(a) : larger(std::fabs(a), std::fabs(b)));
         if (level < 1.0f) level = 1.0f;
 
         // The largest level of this sample and the 63 before it.
@@ -97,12 +99,10 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
         lim.sumHistory[i] = sumA;
         if (i == kLastOfSpanB) sumB = accB;
 
-        const float da = lim.delayA[i];
         const float db = lim.delayB[i];
+        if (!kShared) outA[n] = clampOutput(outputGain * lim.delayA[i]);
         lim.delayA[i] = a;
         lim.delayB[i] = b;
-
-        outA[n] = clampOutput(outputGain * da);
         outB[n] = clampOutput(outputGain * db);
 
         i = (i + 1) & (kLookahead - 1);
@@ -116,6 +116,46 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
     lim.glideIn = glideIn;
     lim.glideOut = glideOut;
     lim.index = i;
+}
+
+bool allEqual(const float* x, int count, float value) {
+    bool equal = true;
+    for (int n = 0; n < count; ++n) equal &= x[n] == value;
+    return equal;
+}
+
+// Every level of the last 64 samples was 1 (the floor) and every gain 1: the
+// sums are exact whole numbers, and a sample whose level is again 1 changes
+// nothing in the state but the delay lines and the two accumulators.
+bool atUnity(const Limiter& lim) {
+    return lim.held == 1.0f && lim.gain == 1.0f && lim.sumA == static_cast<float>(kSpanA) &&
+           lim.sumB == static_cast<float>(kTotalWeight) && allEqual(lim.max2, 2, 1.0f) && allEqual(lim.max4, 4, 1.0f) &&
+           allEqual(lim.max8, 8, 1.0f) && allEqual(lim.max16, 16, 1.0f) && allEqual(lim.max32, 32, 1.0f) &&
+           allEqual(lim.gainHistory, kLookahead, 1.0f) &&
+           allEqual(lim.sumHistory, kLookahead, static_cast<float>(kSpanA));
+}
+
+// The shared-buffer steady variant at unity, up to the first sample whose
+// level rises above 1; returns the samples done.
+int runAtUnity(Limiter& lim, const float* in, float* out, int count) {
+    const float outputGain = lim.outGain * lim.sumB;
+    int i = lim.index;
+    int n = 0;
+    for (; n < count; ++n) {
+        const float a = in[n];
+        if (lim.inGain * std::fabs(a) > 1.0f) break;
+        const float db = lim.delayB[i];
+        lim.delayA[i] = a;
+        lim.delayB[i] = a;
+        out[n] = clampOutput(outputGain * db);
+        i = (i + 1) & (kLookahead - 1);
+    }
+    // The accumulators hold one gain of 1 and one sum of 38 per sample since
+    // the cycle began.
+    lim.accA = static_cast<float>(i == 0 ? kLookahead : i);
+    lim.accB = static_cast<float>(kSpanA) * lim.accA;
+    lim.index = i;
+    return n;
 }
 
 }  // namespace
@@ -146,11 +186,21 @@ void limitBlock(Limiter& limiter, const float* inA, const float* inB, float* out
         limiter.glideIn = limiter.inGain;
         limiter.glideOut = limiter.outGain;
     }
+    const bool shared = inA == inB && outA == outB;
     if (limiter.glideIn == limiter.inGain && limiter.glideOut == limiter.outGain) {
-        runSamples<false>(limiter, inA, inB, outA, outB, count);
+        if (shared) {
+            const int done = atUnity(limiter) ? runAtUnity(limiter, inA, outA, count) : 0;
+            runSamples<false, true>(limiter, inA + done, inB + done, outA + done, outB + done, count - done);
+        } else {
+            runSamples<false, false>(limiter, inA, inB, outA, outB, count);
+        }
         return;
     }
-    runSamples<true>(limiter, inA, inB, outA, outB, count);
+    if (shared) {
+        runSamples<true, true>(limiter, inA, inB, outA, outB, count);
+    } else {
+        runSamples<true, false>(limiter, inA, inB, outA, outB, count);
+    }
     if (std::fabs(limiter.glideIn - limiter.inGain) <= kGlideSnap * limiter.inGain) limiter.glideIn = limiter.inGain;
     if (std::fabs(limiter.glideOut - limiter.outGain) <= kGlideSnap * limiter.outGain) {
         limiter.glideOut = limiter.outGain;

@@ -14,6 +14,7 @@
 #include "instrument/LimiterRest.h"
 #include "instrument/Smoother.h"
 #include "instrument/StepClock.h"
+#include "instrument/VoiceBank.h"
 
 namespace tundrix {
 
@@ -85,10 +86,10 @@ public:
     double dspSampleRate = 44100.0;
     double clockPosition = 0.0;
     int64_t lastStep = kNoStep;
-    uint32_t noiseState = kNoiseSeed;
+    ClickNoise noiseState;
     uint32_t voiceCounter = 0;
     bool triggerLatch = false;
-    KickVoice voices[kNumVoices];
+    VoiceBank voices;
     float sineTable[kSineTableSize + 1] = {};
     float keyDelay[kLookahead] = {};
     int32_t keyDelayIndex = 0;
@@ -97,6 +98,7 @@ public:
     Smoother keyLevelGain;
     Smoother mainGate;
     VoiceTiming voiceTiming = voiceTimingFor(44100.0);
+    LaneTiming laneTiming = laneTimingFor(voiceTiming);
     // Set once an advance leaves the smoother's bits as they were: it then
     // stands still until its target changes.
     bool levelGainResting = false;

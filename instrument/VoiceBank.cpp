@@ -11,23 +11,25 @@ void TUNDRIX::triggerKick(float velocity) {
     const uint32_t slot = voiceCounter % kNumVoices;
     voiceCounter += 1;
     const HitSettings hit{plain(kTune), plain(kDecay), plain(kClick), velocity};
-    startKick(voices[slot], kickModels[model], hit, voiceTiming.sampleRate);
+    KickVoice voice = voices.voice(static_cast<int>(slot));
+    startKick(voice, kickModels[model], hit, voiceTiming.sampleRate);
+    voices.set(static_cast<int>(slot), voice);
 }
 
 VoiceOutput TUNDRIX::renderVoices() {
-    VoiceOutput sum{0.0f, 0.0f};
+    if (!voices.anyActive()) return {0.0f, 0.0f};
     const float drive = driveGainNow();
-    for (KickVoice& voice : voices) {
-        if (!voice.active) continue;
-        const VoiceOutput out = renderVoice(voice, noiseState, sineTable, drive, voiceTiming);
-        sum.kick += out.kick;
-        sum.pulse += out.pulse;
-    }
-    return sum;
+#if defined(__SSE2__)
+    // Lanes cost the same for one slot as for four: a lone slot runs alone.
+    if (voices.activeCount() > 1) return renderBankLanes(voices, noiseState, sineTable, drive, laneTiming);
+    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
+#else
+    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
+#endif
 }
 
 void TUNDRIX::silenceVoices() {
-    for (KickVoice& voice : voices) voice.active = false;
+    for (int32_t& active : voices.active) active = 0;
 }
 
 }  // namespace tundrix

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,12 +68,15 @@ public:
 };
 
 // Starts the renderer; waitFor collects its status, output and peak memory.
-pid_t start(const Folder& folder, const std::vector<std::string>& args, const std::string& workingFolder = "") {
-    const pid_t child = fork();
+// With a terminal, the renderer's output goes to a new pseudo-terminal whose
+// other end is left there.
+pid_t start(const Folder& folder, const std::vector<std::string>& args, const std::string& workingFolder = "",
+            int* terminal = nullptr) {
+    const pid_t child = terminal != nullptr ? forkpty(terminal, nullptr, nullptr, nullptr) : fork();
     if (child == 0) {
         if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
-        if (!freopen((folder.base + "/stdout").c_str(), "w", stdout)) _exit(127);
-        if (!freopen((folder.base + "/stderr").c_str(), "w", stderr)) _exit(127);
+        if (terminal == nullptr && !freopen((folder.base + "/stdout").c_str(), "w", stdout)) _exit(127);
+        if (terminal == nullptr && !freopen((folder.base + "/stderr").c_str(), "w", stderr)) _exit(127);
         std::vector<char*> argv = {const_cast<char*>(kRenderer)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -94,6 +98,15 @@ Outcome waitFor(const Folder& folder, pid_t child) {
     run.out = slurp(folder.base + "/stdout");
     run.err = slurp(folder.base + "/stderr");
     return run;
+}
+
+// What the renderer wrote to its terminal, once it has ended.
+std::string terminalText(int terminal) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    return text;
 }
 
 Outcome render(const Folder& folder, const std::vector<std::string>& args, const std::string& workingFolder = "") {
@@ -356,6 +369,23 @@ TEST(RenderTool, OneShotsAreEachModelsFullVelocityHitWithItsWholeTail) {
     EXPECT_EQ(one.files(), std::vector<std::string>{"909 Punch.flac"});
 }
 
+// A factory sound by name and its file give the same sound, the preset's own:
+// "Side-chain Pulse" sends a full-height pulse on the key pair.
+TEST(RenderTool, APresetByNameOrByFileRestoresItsSound) {
+    Folder folder;
+    const std::vector<std::string> keyBar = {"--bars", "1", "--output", "key"};
+    const std::string file = std::string(TUNDRIX_PRESETS_DIR) + "/Side-chain Pulse.fxp";
+    ASSERT_EQ(render(folder, with({kModule, folder / "name.wav", "--preset", "Side-chain Pulse"}, keyBar)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "file.wav", "--preset", file}, keyBar)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "none.wav"}, keyBar)).status, 0);
+    const Sound byName = readSound(folder / "name.wav");
+    const Sound byFile = readSound(folder / "file.wav");
+    const Sound without = readSound(folder / "none.wav");
+    EXPECT_TRUE(byName.samples == byFile.samples);
+    EXPECT_FALSE(byName.samples == without.samples);
+    EXPECT_FLOAT_EQ(*std::max_element(byName.samples.begin(), byName.samples.end()), 0.65f);
+}
+
 TEST(RenderTool, ListShowsEveryParameterFromThePluginsDescriptor) {
     Folder folder;
     const Outcome run = render(folder, {kModule, "--list"});
@@ -399,6 +429,13 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
     const std::string out = folder / "a.wav";
     const std::string text = folder / "text.txt";
     std::ofstream(text) << "not a module, not a MIDI file\n";
+    // A program file of another plug-in: a factory one with another id.
+    const std::string otherFxp = folder.base + "/other.fxp";
+    {
+        std::string bytes = slurp(std::string(TUNDRIX_PRESETS_DIR) + "/Soft Sub.fxp");
+        bytes.replace(16, 4, "Othr");
+        std::ofstream(otherFxp, std::ios::binary) << bytes;
+    }
     const std::vector<std::string> kickTakes = {
         "it takes one of \"808 Soft Sub\", \"808 Deep\", \"808 Tight\", \"808 Long\", \"808 Driven\", "
         "\"909 Classic\", \"909 Punch\", \"909 Deep\", \"909 Hard\", \"909 Snap\""};
@@ -434,6 +471,11 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         {{kModule, out, "--set", "Swing=90"}, "Swing: swing does not take \"90\": it takes 50 to 75 %"},
         {{kModule, out, "--set", "loudness=3"}, "no parameter \"loudness\": the ids are level, kick, ghost"},
         {{kModule, out, "--set", "level"}, "--set takes ID=VALUE or NAME=VALUE, not \"level\""},
+        {{kModule, out, "--preset", "Deep"}, "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
+        {{kModule, out, "--preset", folder / "none.fxp"},
+         "cannot read the preset " + folder / "none.fxp" + ": No such file or directory"},
+        {{kModule, out, "--preset", text}, "the preset " + text + ": not a VST preset file (no CcnK header)"},
+        {{kModule, out, "--preset", otherFxp}, "the preset " + otherFxp + " is for another plug-in"},
         {{folder / "none.so", out},
          "cannot load " + folder / "none.so" + ": " + folder / "none.so" +
              ": cannot open shared object file: No such file or directory"},
@@ -476,19 +518,32 @@ TEST(RenderTool, LongRendersRunInFlatMemoryWithTheRightLength) {
     // 2800 bars of 4 beats at 400 BPM, 22050 frames a second.
     EXPECT_EQ(readSound(folder / "large.wav").info.frames, 37044000);
     EXPECT_LT(large.maxResidentKb, small.maxResidentKb + 4096) << "peak memory grows with the render's length";
+    EXPECT_EQ(large.err, "") << "a progress line where there is no terminal";
 }
 
-// An interrupted render removes its temporary file and leaves no output.
-TEST(RenderTool, InterruptedRenderLeavesNothing) {
-    Folder folder;
-    const pid_t child = start(folder, {kModule, folder / "a.wav", "--bars", "100000", "--quiet"});
-    for (int i = 0; i < 2000 && folder.files().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(folder.files().empty()) << "no temporary file appeared";
-    kill(child, SIGINT);
-    const Outcome run = waitFor(folder, child);
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
-    EXPECT_TRUE(folder.files().empty());
+// An interrupted render removes its temporary file and leaves no output. On
+// a terminal, a render that has run past a second shows a progress line,
+// unless it is asked to be quiet.
+TEST(RenderTool, InterruptedRenderLeavesNothingAndShowsProgressUnlessQuiet) {
+    for (const bool quiet : {false, true}) {
+        Folder folder;
+        std::vector<std::string> args = {kModule, folder / "a.wav", "--bars", "100000"};
+        if (quiet) args.push_back("--quiet");
+        int terminal = -1;
+        const pid_t child = start(folder, args, "", &terminal);
+        for (int i = 0; i < 2000 && folder.files().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_FALSE(folder.files().empty()) << "no temporary file appeared";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(child, SIGINT);
+        const Outcome run = waitFor(folder, child);
+        const std::string text = terminalText(terminal);
+        EXPECT_NE(run.status, 0);
+        EXPECT_NE(text.find("tundrix-render: interrupted"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\rrendering: ") != std::string::npos, !quiet) << text;
+        EXPECT_TRUE(folder.files().empty());
+    }
 }
 
 }  // namespace

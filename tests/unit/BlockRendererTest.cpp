@@ -288,7 +288,7 @@ TEST(BlockRenderer, AllSoundOffAndAllNotesOffSilenceTheVoicesAtOnce) {
         plugin.setParameterPlain(kGhost, 0.0f);
         Session host(plugin);
         host.run(4096, 512, {noteOn(0, 127), noteOn(10, 127), controlChange(1000, controller, 5)});
-        for (const KickVoice& voice : plugin.voices) EXPECT_FALSE(voice.active);
+        EXPECT_FALSE(plugin.voices.anyActive());
         for (int c : {0, 2}) {
             EXPECT_GT(peak(host.out[c], 1000, 1064), 0.0f) << int(controller);  // the delay lines still empty
             EXPECT_EQ(peak(host.out[c], 1064), 0.0f) << int(controller);
@@ -301,7 +301,7 @@ TEST(BlockRenderer, OtherControllersLeaveTheVoicesSounding) {
     plugin.setParameterPlain(kClock, 0.0f);
     Session host(plugin);
     host.run(1024, 512, {noteOn(0, 127), controlChange(100, 7), controlChange(101, 121)});
-    EXPECT_TRUE(plugin.voices[0].active);
+    EXPECT_TRUE(plugin.voices.voice(0).active);
 }
 
 // A sample rate the voices cannot run at (a host may set any value) renders

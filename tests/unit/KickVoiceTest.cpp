@@ -9,6 +9,7 @@
 #include "core/FlushToZero.h"
 #include "instrument/KickVoice.h"
 #include "instrument/TUNDRIX.h"
+#include "instrument/VoiceBank.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct VoiceRig {
     VoiceTiming timing;
     float table[kSineTableSize + 1];
     KickVoice voice;
-    uint32_t noise = kNoiseSeed;
+    ClickNoise noise;
 };
 
 TEST(KickVoice, SoftSubSweepsFrom140TowardsFiftyAndFallsSixtyDecibelsIn450ms) {
@@ -168,38 +169,39 @@ TEST_F(VoiceBank, FifthHitCutsTheFirstAndLeavesTheOthers) {
         plugin.triggerKick(1.0f);
         renderSamples(100);
     }
-    const float ages[4] = {plugin.voices[0].age, plugin.voices[1].age, plugin.voices[2].age, plugin.voices[3].age};
+    const float ages[4] = {plugin.voices.voice(0).age, plugin.voices.voice(1).age, plugin.voices.voice(2).age,
+                           plugin.voices.voice(3).age};
     EXPECT_EQ(ages[0], 400.0f);
     plugin.triggerKick(1.0f);
-    EXPECT_EQ(plugin.voices[0].age, 0.0f);
-    EXPECT_EQ(plugin.voices[0].ampEnv, 1.0f);
+    EXPECT_EQ(plugin.voices.voice(0).age, 0.0f);
+    EXPECT_EQ(plugin.voices.voice(0).ampEnv, 1.0f);
     for (int slot = 1; slot < 4; ++slot) {
-        EXPECT_EQ(plugin.voices[slot].age, ages[slot]) << slot;
-        EXPECT_TRUE(plugin.voices[slot].active) << slot;
+        EXPECT_EQ(plugin.voices.voice(slot).age, ages[slot]) << slot;
+        EXPECT_TRUE(plugin.voices.voice(slot).active) << slot;
     }
     EXPECT_EQ(plugin.voiceCounter, 5u);
 }
 
 TEST_F(VoiceBank, RotationTakesTheNextSlotEvenWhenAnEarlierOneIsIdle) {
     plugin.triggerKick(1.0f);
-    plugin.voices[0].active = false;
+    plugin.voices.active[0] = 0;
     plugin.triggerKick(1.0f);
-    EXPECT_FALSE(plugin.voices[0].active);
-    EXPECT_TRUE(plugin.voices[1].active);
+    EXPECT_FALSE(plugin.voices.voice(0).active);
+    EXPECT_TRUE(plugin.voices.voice(1).active);
 }
 
 TEST_F(VoiceBank, NoteVelocityIsClampedIntoUnitRange) {
     plugin.triggerKick(1.5f);
     plugin.triggerKick(-0.5f);
-    EXPECT_EQ(plugin.voices[0].velocity, 1.0f);
-    EXPECT_EQ(plugin.voices[1].velocity, 0.0f);
+    EXPECT_EQ(plugin.voices.voice(0).velocity, 1.0f);
+    EXPECT_EQ(plugin.voices.voice(1).velocity, 0.0f);
 }
 
 TEST_F(VoiceBank, ModelIndexComesFromTheKickChoice) {
     plugin.setParameterPlain(kKick, 8.0f);
     plugin.triggerKick(1.0f);
-    EXPECT_FLOAT_EQ(plugin.voices[0].baseHz, kickModels[8].baseHz);
-    EXPECT_FLOAT_EQ(plugin.voices[0].sweepHz, kickModels[8].sweepHz);
+    EXPECT_FLOAT_EQ(plugin.voices.voice(0).baseHz, kickModels[8].baseHz);
+    EXPECT_FLOAT_EQ(plugin.voices.voice(0).sweepHz, kickModels[8].sweepHz);
 }
 
 // Drive acts on the sounding hit at the next sample; the hit's shape controls
@@ -237,6 +239,18 @@ TEST(VoiceBankControls, DriveActsAtOnceWhileShapeControlsWaitForTheNextHit) {
         differed = false;
         for (int n = 0; n < 2000; ++n) differed |= steady.renderVoices().kick != changed.renderVoices().kick;
         EXPECT_TRUE(differed) << c.param;
+    }
+}
+
+// Steps taken in one jump land where as many single steps land.
+TEST(ClickNoise, JumpAheadEqualsSingleSteps) {
+    const uint64_t counts[] = {0, 1, 2, 8, 9, 63, 64, 65, 1000, 99991};
+    for (const uint32_t start : {kNoiseSeed, 1u, 0x80000000u, 0xDEADBEEFu}) {
+        for (const uint64_t count : counts) {
+            uint32_t x = start;
+            for (uint64_t n = 0; n < count; ++n) x = xorshift32(x);
+            EXPECT_EQ(xorshift32Ahead(start, count), x) << start << " " << count;
+        }
     }
 }
 
@@ -297,7 +311,8 @@ uint32_t bitsOf(float x) {
 }
 
 // Overlapping hits of every model at rates where the pitch ceiling and the
-// age bounds fall between floats, with Drive moving while they sound.
+// age bounds fall between floats, with Drive moving while they sound: the
+// instrument's bank, and the scalar and lane banks on their own.
 TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
     mpc::FlushToZeroScope flushToZero;
     const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 7919.3, 300.0, 191999.7};
@@ -306,6 +321,10 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
         plugin.sampleRate = rate;
         plugin.startBlock(64);
         DirectBank direct(rate);
+        tundrix::VoiceBank scalar;
+        ClickNoise scalarNoise;
+        tundrix::VoiceBank lanes;
+        ClickNoise lanesNoise;
         int hits = 0;
         int mismatches = 0;
         for (int n = 0; n < 40000 && mismatches == 0; ++n) {
@@ -316,19 +335,33 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
                 plugin.setParameterPlain(kClick, 10.0f * static_cast<float>(hits % 11));
                 plugin.setParameterPlain(kDecay, 30.0f + 17.0f * static_cast<float>(hits % 10));
                 plugin.triggerKick(velocity);
-                direct.start(hits % kNumVoices, kickModels[model],
-                             HitSettings{plugin.getParameterPlain(kTune), plugin.getParameterPlain(kDecay),
-                                         plugin.getParameterPlain(kClick), velocity});
+                const HitSettings hit{plugin.getParameterPlain(kTune), plugin.getParameterPlain(kDecay),
+                                      plugin.getParameterPlain(kClick), velocity};
+                const int slot = hits % kNumVoices;
+                direct.start(slot, kickModels[model], hit);
+                KickVoice voice;
+                startKick(voice, kickModels[model], hit, static_cast<float>(rate));
+                scalar.set(slot, voice);
+                lanes.set(slot, voice);
                 ++hits;
             }
             const float drive = static_cast<float>((n / 700) % 11) * 10.0f;
             plugin.setParameterPlain(kDrive, drive);
-            const VoiceOutput lean = plugin.renderVoices();
             const VoiceOutput full = direct.render(plugin.getParameterPlain(kDrive));
-            if (bitsOf(lean.kick) != bitsOf(full.kick) || bitsOf(lean.pulse) != bitsOf(full.pulse)) {
-                ++mismatches;
-                ADD_FAILURE() << "rate " << rate << " sample " << n << ": " << lean.kick << " " << full.kick << " / "
-                              << lean.pulse << " " << full.pulse;
+            const VoiceOutput bank = plugin.renderVoices();
+            const VoiceOutput alone = renderBankScalar(scalar, scalarNoise, plugin.sineTable,
+                                                       driveGain(plugin.getParameterPlain(kDrive)), plugin.voiceTiming);
+            std::vector<VoiceOutput> outs{bank, alone};
+#if defined(__SSE2__)
+            outs.push_back(renderBankLanes(lanes, lanesNoise, plugin.sineTable,
+                                           driveGain(plugin.getParameterPlain(kDrive)), plugin.laneTiming));
+#endif
+            for (const VoiceOutput& out : outs) {
+                if (bitsOf(out.kick) != bitsOf(full.kick) || bitsOf(out.pulse) != bitsOf(full.pulse)) {
+                    ++mismatches;
+                    ADD_FAILURE() << "rate " << rate << " sample " << n << ": " << out.kick << " " << full.kick << " / "
+                                  << out.pulse << " " << full.pulse;
+                }
             }
         }
     }

@@ -194,4 +194,92 @@ TEST(LimiterRest, SkippedSilenceIsExactlySilenceRun) {
     }
 }
 
+// Each step of a sample written out plainly, with fmax, for comparison.
+struct DirectLimiter {
+    Limiter l;
+    void run(const float* inA, const float* inB, float* outA, float* outB, int count) {
+        if (l.glideIn < 0.0f) {
+            l.glideIn = l.inGain;
+            l.glideOut = l.outGain;
+        }
+        const bool gliding = !(l.glideIn == l.inGain && l.glideOut == l.outGain);
+        for (int n = 0; n < count; ++n) {
+            const float a = inA[n];
+            const float b = inB[n];
+            const int i = l.index;
+            if (gliding) {
+                l.glideIn += 0.001f * (l.inGain - l.glideIn);
+                l.glideOut += 0.001f * (l.outGain - l.glideOut);
+            }
+            float level = (gliding ? l.glideIn : l.inGain) * std::fmax(std::fabs(a), std::fabs(b));
+            if (level < 1.0f) level = 1.0f;
+            float m = std::fmax(level, l.held);
+            l.held = level;
+            float* stages[] = {l.max2, l.max4, l.max8, l.max16, l.max32};
+            for (int k = 0; k < 5; ++k) {
+                const int slot = i % (2 << k);
+                const float old = stages[k][slot];
+                stages[k][slot] = m;
+                m = std::fmax(m, old);
+            }
+            const float g = 1.0f / m;
+            l.gain = l.gain < g ? g + (l.gain - g) * l.releaseCoef : g;
+            l.sumA = l.sumA - l.gainHistory[(i + 64 - 38) % 64] + l.gain;
+            l.gainHistory[i] = l.gain;
+            if (i == 0) l.accA = 0.0f;
+            l.accA += l.gain;
+            if (i == 37) l.sumA = l.accA;
+            const float outputGain = (gliding ? l.glideOut : l.outGain) * l.sumB;
+            if (i == 0) l.accB = 0.0f;
+            l.accB += l.sumA;
+            l.sumB = l.sumB - l.sumHistory[(i + 64 - 27) % 64] + l.sumA;
+            l.sumHistory[i] = l.sumA;
+            if (i == 26) l.sumB = l.accB;
+            const float da = l.delayA[i];
+            const float db = l.delayB[i];
+            l.delayA[i] = a;
+            l.delayB[i] = b;
+            outA[n] = std::fmin(0.99996f, std::fmax(-0.99996f, outputGain * da));
+            outB[n] = std::fmin(0.99996f, std::fmax(-0.99996f, outputGain * db));
+            l.index = (i + 1) % 64;
+        }
+        if (gliding && std::fabs(l.glideIn - l.inGain) <= 0.0001f * l.inGain) l.glideIn = l.inGain;
+        if (gliding && std::fabs(l.glideOut - l.outGain) <= 0.0001f * l.outGain) l.glideOut = l.outGain;
+    }
+};
+
+// Quiet stretches at unity gain, loud bursts, a threshold change that glides,
+// uneven sub-blocks, one shared buffer and two separate ones.
+TEST(Limiter, EverySampleMatchesThePlainSteps) {
+    mpc::FlushToZeroScope flushToZero;
+    std::vector<float> quiet = sine(0.5f, 60.0, 8970);  // the burst starts at cycle position 10
+    std::vector<float> loud = sine(2.5f, 90.0, 3000);
+    loud[0] = 2.0f;
+    std::vector<float> a = quiet;
+    a.insert(a.end(), loud.begin(), loud.end());
+    a.insert(a.end(), quiet.begin(), quiet.end());
+    std::vector<float> b(a.size());
+    for (size_t n = 0; n < a.size(); ++n) b[n] = 0.8f * a[(n * 7) % a.size()];
+    for (const bool shared : {true, false}) {
+        Limiter lean;
+        DirectLimiter direct;
+        std::vector<float> leanA(a.size()), leanB(a.size()), directA(a.size()), directB(a.size());
+        size_t start = 0;
+        for (int block = 0; start < a.size(); ++block) {
+            const float threshold = start < 14000 ? 0.0f : -6.0f;
+            setLimiterParameters(lean, threshold, -1.0f, 30.0f, kRate);
+            setLimiterParameters(direct.l, threshold, -1.0f, 30.0f, kRate);
+            const int n = static_cast<int>(std::min<size_t>(1 + (block * 37) % 64, a.size() - start));
+            const float* inB = shared ? &a[start] : &b[start];
+            float* outB = shared ? &leanA[start] : &leanB[start];
+            limitBlock(lean, &a[start], inB, &leanA[start], outB, n);
+            direct.run(&a[start], inB, &directA[start], shared ? &directA[start] : &directB[start], n);
+            start += static_cast<size_t>(n);
+        }
+        EXPECT_EQ(0, std::memcmp(leanA.data(), directA.data(), a.size() * sizeof(float))) << shared;
+        EXPECT_EQ(0, std::memcmp(leanB.data(), directB.data(), a.size() * sizeof(float))) << shared;
+        EXPECT_EQ(0, std::memcmp(&lean, &direct.l, sizeof lean)) << shared;
+    }
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,10 @@ float randomNormalized(Random& random) {
     }
 }
 
+// The plug-in family's own request, and its bulk write of plain values.
+constexpr int32_t kFamilyRequest = mpc::fourCharCode('M', 'P', 'c', 's');
+constexpr intptr_t kWritePlainValues = 2;
+
 struct Difference {
     std::string what;
 };
@@ -210,6 +215,35 @@ public:
         return false;
     }
 
+    // The family's bulk write of plain values, which also asks for a reset;
+    // change picks which of the current values are replaced and by what.
+    template <typename Change>
+    bool writePlainValues(Difference& diff, Change change) {
+        std::vector<float> values = instances[0].plainValues();
+        if (values.size() != instances[1].plainValues().size()) {
+            diff.what = "the bulk reads differ in length";
+            return false;
+        }
+        for (float& value : values) change(value);
+        const int32_t count = static_cast<int32_t>(values.size());
+        std::vector<unsigned char> bytes(sizeof count + values.size() * sizeof(float));
+        std::memcpy(bytes.data(), &count, sizeof count);
+        if (!values.empty()) std::memcpy(bytes.data() + sizeof count, values.data(), values.size() * sizeof(float));
+        intptr_t answers[2];
+        for (int m = 0; m < 2; ++m) {
+            std::vector<unsigned char> copy = bytes;
+            answers[m] = instances[m].call(mpc::effVendorSpecific, kFamilyRequest, kWritePlainValues, copy.data());
+        }
+        if (answers[0] != answers[1]) {
+            diff.what = "the bulk write answered differently";
+            return false;
+        }
+        for (int32_t p = 0; p < numParams(); ++p) {
+            if (!sameParameter(diff, p)) return false;
+        }
+        return true;
+    }
+
     bool sendMidi(Difference& diff, const std::vector<mpc::VstMidiEvent>& events) {
         if (events.empty()) return true;
         if (instances[0].sendMidi(events) == instances[1].sendMidi(events)) return true;
@@ -217,8 +251,9 @@ public:
         return false;
     }
 
-    // One block through both, on output buffers filled with the same litter.
-    bool process(Difference& diff, int32_t frames, float litter) {
+    // One block through both, on output buffers filled with the same litter;
+    // the channels in nullChannels (a bit each) get no buffer.
+    bool process(Difference& diff, int32_t frames, float litter, uint32_t nullChannels) {
         const int32_t channels = effects[0]->numOutputs;
         if (effects[1]->numOutputs != channels) {
             diff.what = "the modules have different output counts";
@@ -227,7 +262,10 @@ public:
         for (int m = 0; m < 2; ++m) {
             buffers[m].assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), litter));
             std::vector<float*> pointers;
-            for (std::vector<float>& channel : buffers[m]) pointers.push_back(channel.data());
+            for (std::vector<float>& channel : buffers[m]) {
+                const bool none = (nullChannels >> pointers.size() & 1u) != 0;
+                pointers.push_back(none ? nullptr : channel.data());
+            }
             blockTime = hostTime;
             effects[m]->processReplacing(effects[m], nullptr, pointers.data(), frames);
         }
@@ -318,6 +356,7 @@ private:
             random.chance(0.1) ? 8000.0 + random.below(192001) : kRates[random.below(sizeof kRates / sizeof kRates[0])];
         maxBlock = random.logBetween1(4096);
         hostAnswersTime = !random.chance(0.08);
+        nullChannels = random.chance(0.05) ? 1 + random.below(15) : 0;
         transport = Transport{};
         transport.playing = random.chance(0.5);
         transport.tempo = randomTempo();
@@ -325,9 +364,9 @@ private:
         transport.extraFlags = random.chance(0.9) ? kAllTransportFields
                                                   : static_cast<int32_t>(random.below(1 << 14)) & kAllTransportFields;
         if (verbose) {
-            std::printf("  rate %.0f, blocks up to %d, host %s time, %s at %.2f BPM\n", rate, maxBlock,
-                        hostAnswersTime ? "gives" : "withholds", transport.playing ? "playing" : "stopped",
-                        transport.tempo);
+            std::printf("  rate %.0f, blocks up to %d, host %s time, %s at %.2f BPM, channels without buffer 0x%x\n",
+                        rate, maxBlock, hostAnswersTime ? "gives" : "withholds",
+                        transport.playing ? "playing" : "stopped", transport.tempo, nullChannels);
         }
         const int32_t presets = random.chance(0.6) ? static_cast<int32_t>(random.below(24)) : 0;
         for (int32_t i = 0; i < presets; ++i) {
@@ -430,6 +469,13 @@ private:
             const uint8_t byte = static_cast<uint8_t>(random.below(256));
             if (!pair.restoreChunks(diff, corrupt, position, byte)) return false;
         }
+        if (random.chance(0.003)) {
+            note("plain values written in bulk");
+            auto change = [this](float& value) {
+                if (random.chance(0.3)) value = static_cast<float>(random.unit() * 1300.0 - 100.0);
+            };
+            if (!pair.writePlainValues(diff, change)) return false;
+        }
         if (random.chance(0.002)) {
             note("program 0 selected");
             if (!pair.both(diff, "effSetProgram", mpc::effSetProgram, 0, 0)) return false;
@@ -516,11 +562,12 @@ private:
     }
 
     bool renderBlock() {
-        const int32_t frames = random.chance(0.8) ? maxBlock : random.between(1, maxBlock);
-        if (!pair.sendMidi(diff, randomMidi(frames))) return false;
+        // Some hosts send empty blocks, to pass parameter changes on.
+        const int32_t frames = random.chance(0.8) ? maxBlock : (random.chance(0.02) ? 0 : random.between(1, maxBlock));
+        if (frames > 0 && !pair.sendMidi(diff, randomMidi(frames))) return false;
         publish(transport, rate);
         const float litter = random.chance(0.5) ? 0.0f : static_cast<float>(random.unit() * 2.0 - 1.0);
-        if (!pair.process(diff, frames, litter)) {
+        if (!pair.process(diff, frames, litter, nullChannels)) {
             char where[96];
             std::snprintf(where, sizeof where, "block %" PRId64 " (%d frames, at frame %" PRId64 "): ", block, frames,
                           renderedFrames);
@@ -544,12 +591,43 @@ private:
     int64_t block = -1;
     int64_t renderedFrames = 0;
     int32_t silentBlocks = 0;
+    uint32_t nullChannels = 0;
     int32_t silenceKind = 0;
     bool wakeUp = false;
     int64_t frameBudget = 0;
     int64_t blockBudget = 0;
     bool savedChunks = false;
 };
+
+// The session running now, for the report of a crash; the handler runs on
+// the thread that set them, after the stores.
+volatile uint64_t crashSeed = 0;
+volatile uint64_t crashSession = 0;
+
+void writeNumber(uint64_t value) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 24);
+    while (n > 0) {
+        if (write(STDOUT_FILENO, &digits[--n], 1) != 1) return;
+    }
+}
+
+void reportCrash(int signal) {
+    const char text[] = "CRASHED: session ";
+    if (write(STDOUT_FILENO, text, sizeof text - 1) < 0) _exit(3);
+    writeNumber(crashSession);
+    const char seedText[] = " of seed ";
+    if (write(STDOUT_FILENO, seedText, sizeof seedText - 1) < 0) _exit(3);
+    writeNumber(crashSeed);
+    const char end[] = ", replay it with --first and --sessions 1\n";
+    if (write(STDOUT_FILENO, end, sizeof end - 1) < 0) _exit(3);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
 
 struct Run {
     uint64_t seed = 1;
@@ -564,6 +642,9 @@ int runSessions(const host::Module& a, const host::Module& b, const Run& run, co
                 int64_t& totalFrames) {
     for (uint64_t s = run.first; s < run.first + run.sessions; s += run.stride) {
         if (run.verbose) std::printf("session %" PRIu64 "\n", s);
+        std::fflush(stdout);
+        crashSession = s;
+        crashSeed = run.seed;
         Pair pair(a, b);
         if (!pair.ok()) {
             std::fprintf(stderr, "a module refused an instance\n");
@@ -675,6 +756,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, reportCrash);
     int64_t totalFrames = 0;
     const int code = jobs == 1 ? runSessions(*modules[0], *modules[1], run, argv[0], totalFrames)
                                : runJobs(*modules[0], *modules[1], run, jobs, argv[0], totalFrames);

@@ -97,8 +97,11 @@ void prepare(host::Instance& instance, const render::Tundrix& tundrix, const Opt
              const render::PresetChunk* preset, bool clockOff, double sampleRate) {
     instance.call(mpc::effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
     instance.call(mpc::effSetBlockSize, 0, kBlockSize);
+    if (preset != nullptr && preset->fxId != instance.effect->uniqueID) {
+        throw RenderError("the preset " + preset->path + " is for another plug-in");
+    }
     if (preset != nullptr && instance.setChunk(preset->data.data(), preset->data.size(), preset->isProgram) == 0) {
-        throw RenderError("TUNDRIX refused the preset " + options.preset);
+        throw RenderError("TUNDRIX refused the preset " + preset->path);
     }
     render::setParameter(instance, *tundrix.descriptor.find("ghost"), "Off");
     if (clockOff) render::setParameter(instance, *tundrix.descriptor.find("clock"), "Off");
