@@ -189,7 +189,7 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
                 }
                 ++cursor;
             }
-            clockTick(clock);
+            if (clock.autoClockActive) clockTick(clock);
             const VoiceOutput sums = renderVoices();
 
             advanceUnlessResting(levelGain, levelGainResting);
@@ -218,14 +218,12 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         float* const mainRight = context.numOutputs >= 2 ? context.outputs[1] : nullptr;
         float* const keyLeft = context.numOutputs >= 3 ? context.outputs[2] : nullptr;
         float* const keyRight = context.numOutputs >= 4 ? context.outputs[3] : nullptr;
-        for (int32_t j = 0; j < n; ++j) {
-            const float main = gate[j] * limited[j];
-            // A channel the host left without a buffer is skipped.
-            if (mainLeft != nullptr) mainLeft[start + j] = main;
-            if (mainRight != nullptr) mainRight[start + j] = main;
-            if (keyLeft != nullptr) keyLeft[start + j] = key[j];
-            if (keyRight != nullptr) keyRight[start + j] = key[j];
-        }
+        for (int32_t j = 0; j < n; ++j) limited[j] = gate[j] * limited[j];
+        // A channel the host left without a buffer is skipped.
+        if (mainLeft != nullptr) std::copy(limited, limited + n, mainLeft + start);
+        if (mainRight != nullptr) std::copy(limited, limited + n, mainRight + start);
+        if (keyLeft != nullptr) std::copy(key, key + n, keyLeft + start);
+        if (keyRight != nullptr) std::copy(key, key + n, keyRight + start);
     }
 }
 

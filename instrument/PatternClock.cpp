@@ -15,6 +15,7 @@ ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
     ClockBlock block;
     block.autoClockActive = isOn(kClock) && context.playing;
     block.clockTempo = limitClockTempo(context.tempo);
+    block.increment = clockIncrement(block.clockTempo, dspSampleRate);
     // A position whose step has no 64-bit number counts as no position.
     if (context.ppqValid && stepFits(context.ppqPosition)) clockPosition = context.ppqPosition;
     if (!block.autoClockActive) lastStep = kNoStep;
@@ -33,7 +34,7 @@ void TUNDRIX::clockTick(const ClockBlock& block) {
         const bool hit = patternHit(choiceIndex(kPattern), where.step, customOn);
         if (hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart)) triggerKick(1.0f);
     }
-    clockPosition += clockIncrement(block.clockTempo, dspSampleRate);
+    clockPosition += block.increment;
 }
 
 }  // namespace tundrix

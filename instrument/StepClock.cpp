@@ -17,6 +17,16 @@ uint64_t lowBits(int64_t step) {
     return static_cast<uint64_t>(step);
 }
 
+// floor, through a 32-bit conversion where the value allows one: both are
+// exact there, and the conversion is an instruction where floor is a call.
+double floorOf(double x) {
+    if (x > -2147483648.0 && x < 2147483647.0) {
+        const double whole = static_cast<double>(static_cast<int32_t>(x));
+        return whole > x ? whole - 1.0 : whole;
+    }
+    return std::floor(x);
+}
+
 }  // namespace
 
 double limitClockTempo(double tempo) {
@@ -27,7 +37,7 @@ double limitClockTempo(double tempo) {
 
 bool locateStep(double clockPosition, float swingPercent, StepLocation& out) {
     const double t = clockPosition * 4.0 + kBoundaryNudge;
-    const double pair = std::floor(t / 2.0);
+    const double pair = floorOf(t / 2.0);
     if (!(pair > -kPairLimit && pair < kPairLimit)) return false;
     const double within = t - 2.0 * pair;
     const double swingOffset = static_cast<double>(swingPercent + swingPercent) * 0.01;

@@ -67,6 +67,7 @@ struct LimiterSettingsCache {
 struct ClockBlock {
     bool autoClockActive;
     double clockTempo;
+    double increment;  // quarter notes per sample at clockTempo
 };
 
 class TUNDRIX final : public mpc::Plugin {
@@ -147,5 +148,19 @@ private:
     float gateTarget() const;
     void silenceVoices();
 };
+
+// Called at every sample, so kept where the renderer can inline it.
+inline VoiceOutput TUNDRIX::renderVoices() {
+    const int sounding = voices.activeCount();
+    if (sounding == 0) return {0.0f, 0.0f};
+    const float drive = driveGainNow();
+#if defined(__SSE2__)
+    // Lanes cost the same for one slot as for four: a lone slot runs alone.
+    if (sounding > 1) return renderBankLanes(voices, noiseState, sineTable, drive, laneTiming);
+    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
+#else
+    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
+#endif
+}
 
 }  // namespace tundrix

@@ -16,18 +16,6 @@ void TUNDRIX::triggerKick(float velocity) {
     voices.set(static_cast<int>(slot), voice);
 }
 
-VoiceOutput TUNDRIX::renderVoices() {
-    if (!voices.anyActive()) return {0.0f, 0.0f};
-    const float drive = driveGainNow();
-#if defined(__SSE2__)
-    // Lanes cost the same for one slot as for four: a lone slot runs alone.
-    if (voices.activeCount() > 1) return renderBankLanes(voices, noiseState, sineTable, drive, laneTiming);
-    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
-#else
-    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
-#endif
-}
-
 void TUNDRIX::silenceVoices() {
     for (int32_t& active : voices.active) active = 0;
 }

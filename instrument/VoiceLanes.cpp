@@ -122,10 +122,17 @@ VoiceOutput renderBankLanes(VoiceBank& bank, ClickNoise& noise, const float* sin
     const __m128 newAge = _mm_add_ps(age, one);
     const __m128 newAmp = _mm_mul_ps(ampEnv, _mm_load_ps(bank.ampDecay));
     const __m128 newSweep = _mm_mul_ps(sweepHz, _mm_load_ps(bank.sweepDecay));
-    _mm_store_ps(bank.phase, select(active, p, phase));
-    _mm_store_ps(bank.age, select(active, newAge, age));
-    _mm_store_ps(bank.ampEnv, select(active, newAmp, ampEnv));
-    _mm_store_ps(bank.sweepHz, select(active, newSweep, sweepHz));
+    if (_mm_movemask_ps(active) == 0xF) {
+        _mm_store_ps(bank.phase, p);
+        _mm_store_ps(bank.age, newAge);
+        _mm_store_ps(bank.ampEnv, newAmp);
+        _mm_store_ps(bank.sweepHz, newSweep);
+    } else {
+        _mm_store_ps(bank.phase, select(active, p, phase));
+        _mm_store_ps(bank.age, select(active, newAge, age));
+        _mm_store_ps(bank.ampEnv, select(active, newAmp, ampEnv));
+        _mm_store_ps(bank.sweepHz, select(active, newSweep, sweepHz));
+    }
     const __m128 ends = _mm_or_ps(_mm_cmplt_ps(newAmp, _mm_set1_ps(kVoiceEndLevel)),
                                   _mm_cmpgt_ps(newAge, _mm_load_ps(timing.maxAgeBound)));
     _mm_store_si128(reinterpret_cast<__m128i*>(bank.active), _mm_castps_si128(_mm_andnot_ps(ends, active)));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "instrument/TUNDRIX.h"
+#include "tools/host/EventList.h"
 #include "tools/host/ModuleHost.h"
 
 namespace {
@@ -17,15 +18,8 @@ using namespace mpc;
 using host::Instance;
 using host::ScriptedHost;
 
-VstMidiEvent noteOn(int32_t delta, int key, int velocity) {
-    VstMidiEvent event = {};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof event;
-    event.deltaFrames = delta;
-    event.midiData[0] = static_cast<char>(0x90);
-    event.midiData[1] = static_cast<char>(key);
-    event.midiData[2] = static_cast<char>(velocity);
-    return event;
+VstMidiEvent noteOn(int32_t frame, int key, int velocity) {
+    return host::midiEvent(frame, 0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
 }
 
 size_t heapInUse() {

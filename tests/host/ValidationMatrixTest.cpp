@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "instrument/TUNDRIX.h"
+#include "tools/host/EventList.h"
 #include "tools/host/ModuleHost.h"
 
 namespace {
@@ -55,15 +56,8 @@ struct Playing {
     }
 };
 
-VstMidiEvent noteOn(int32_t delta, int key, int velocity) {
-    VstMidiEvent event = {};
-    event.type = kVstMidiType;
-    event.byteSize = sizeof event;
-    event.deltaFrames = delta;
-    event.midiData[0] = static_cast<char>(0x90);
-    event.midiData[1] = static_cast<char>(key);
-    event.midiData[2] = static_cast<char>(velocity);
-    return event;
+VstMidiEvent noteOn(int32_t frame, int key, int velocity) {
+    return host::midiEvent(frame, 0x90, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity));
 }
 
 void randomise(Instance& instance, std::mt19937& random) {
@@ -97,7 +91,8 @@ TEST_P(ValidationMatrix, FiniteNeverSubnormalSilentAfterTheLastHitAndRestorable)
             instance.setParameter(tundrix::kGhost, 0.0f);
             sinceChange = 0;
         }
-        if (k % 4 == 0 || random() % 8 == 0) instance.sendMidi({noteOn(static_cast<int32_t>(random() % n), 36, 1 + random() % 127)});
+        if (k % 4 == 0 || random() % 8 == 0)
+            instance.sendMidi({noteOn(static_cast<int32_t>(random() % n), 36, 1 + random() % 127)});
         if (random() % 16 == 0) play.rolling = !play.rolling;
         play.block(n);
         sinceChange += n;

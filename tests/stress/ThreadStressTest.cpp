@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "instrument/TUNDRIX.h"
+#include "tools/host/EventList.h"
 #include "tools/host/ModuleHost.h"
 
 namespace {
@@ -83,14 +84,9 @@ TEST(ThreadStress, AudioAndTwoHostThreadsOnOneInstance) {
             audioTime.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
             std::vector<VstMidiEvent> events;
             if (random() % 4 == 0) {
-                VstMidiEvent on = {};
-                on.type = kVstMidiType;
-                on.byteSize = sizeof on;
-                on.deltaFrames = static_cast<int32_t>(random() % static_cast<uint32_t>(n));
-                on.midiData[0] = static_cast<char>(0x90);
-                on.midiData[1] = static_cast<char>(36 + random() % 24);
-                on.midiData[2] = static_cast<char>(1 + random() % 127);
-                events.push_back(on);
+                events.push_back(host::midiEvent(static_cast<int32_t>(random() % static_cast<uint32_t>(n)), 0x90,
+                                                 static_cast<uint8_t>(36 + random() % 24),
+                                                 static_cast<uint8_t>(1 + random() % 127)));
             }
             instance.sendMidi(events);
             instance.processBlock(n);
