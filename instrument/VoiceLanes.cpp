@@ -73,9 +73,15 @@ VoiceOutput renderBankLanes(VoiceBank& bank, ClickNoise& noise, const float* sin
     const __m128i index = _mm_cvttps_epi32(q);
     alignas(16) int32_t at[kNumVoices];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
-    const __m128 low = _mm_set_ps(sineTable[at[3]], sineTable[at[2]], sineTable[at[1]], sineTable[at[0]]);
-    const __m128 high =
-        _mm_set_ps(sineTable[at[3] + 1], sineTable[at[2] + 1], sineTable[at[1] + 1], sineTable[at[0] + 1]);
+    // Each slot's pair of neighbouring entries in one 8-byte load.
+    const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sineTable + at[0])));
+    const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sineTable + at[1])));
+    const __m128 pair2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sineTable + at[2])));
+    const __m128 pair3 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sineTable + at[3])));
+    const __m128 pairs01 = _mm_unpacklo_ps(pair0, pair1);  // low0 low1 high0 high1
+    const __m128 pairs23 = _mm_unpacklo_ps(pair2, pair3);  // low2 low3 high2 high3
+    const __m128 low = _mm_movelh_ps(pairs01, pairs23);
+    const __m128 high = _mm_movehl_ps(pairs23, pairs01);
     const __m128 s = _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(q, _mm_cvtepi32_ps(index)), _mm_sub_ps(high, low)));
 
     __m128 xs = _mm_mul_ps(velocity, _mm_mul_ps(s, ampEnv));

@@ -32,18 +32,6 @@ std::vector<uint8_t> bytesAt(const void* address, intptr_t size) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-std::vector<uint8_t> saveChunk(Instance& instance) {
-    void* address = nullptr;
-    const intptr_t size = instance.call(effGetChunk, 0, 0, &address);
-    return size > 0 && address != nullptr ? bytesAt(address, size) : std::vector<uint8_t>{};
-}
-
-std::string describe(Instance& instance) {
-    const char* text = nullptr;
-    const intptr_t length = instance.call(effVendorSpecific, kMpcs, 1, &text);
-    return length > 0 && text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string{};
-}
-
 TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
     constexpr int kInstances = 40;
     constexpr int kRounds = 150;
@@ -53,10 +41,10 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
         instances.push_back(std::make_unique<Instance>(&quietHost));
         for (int32_t p = 0; p < tundrix::kNumParams; ++p)
             instances.back()->setParameter(p, std::fmod(0.013f * static_cast<float>(n) + 0.031f * p, 1.0f));
-        saved.push_back(saveChunk(*instances.back()));
+        saved.push_back(instances.back()->getChunk(false));
         ASSERT_EQ(saved.back().size(), 487u);
     }
-    const std::string descriptor = describe(*instances[0]);
+    const std::string descriptor = instances[0]->descriptorText();
     ASSERT_FALSE(descriptor.empty());
 
     // Each thread reads what it was handed twice, with the other thread's
@@ -87,7 +75,7 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
         Instance fresh(&quietHost);
         std::vector<uint8_t> chunk = saved[static_cast<size_t>(n)];
         ASSERT_EQ(fresh.call(effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data()), 1);
-        EXPECT_EQ(saveChunk(fresh), saved[static_cast<size_t>(n)]) << n;
+        EXPECT_EQ(fresh.getChunk(false), saved[static_cast<size_t>(n)]) << n;
     }
 }
 

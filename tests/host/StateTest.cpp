@@ -43,14 +43,6 @@ void setNonDefaultValues(Instance& instance) {
     }
 }
 
-std::vector<uint8_t> saveChunk(Instance& instance) {
-    void* address = nullptr;
-    const intptr_t size = instance.call(effGetChunk, 0, 0, &address);
-    if (size <= 0 || address == nullptr) return {};
-    const auto* bytes = static_cast<const uint8_t*>(address);
-    return std::vector<uint8_t>(bytes, bytes + size);
-}
-
 // A heap copy of exactly length bytes, so that a read past the end is caught.
 intptr_t restoreFrom(Instance& instance, const std::vector<uint8_t>& chunk, size_t length) {
     std::unique_ptr<uint8_t[]> copy(new uint8_t[length]);
@@ -63,7 +55,7 @@ protected:
     void SetUp() override {
         ASSERT_NE(source.effect, nullptr);
         setNonDefaultValues(source);
-        saved = saveChunk(source);
+        saved = source.getChunk(false);
     }
     ScriptedHost scripted;
     Instance source;
@@ -77,7 +69,7 @@ TEST_F(State, RestoreIntoAFreshInstanceGivesBackEveryValueBitForBit) {
     EXPECT_NE(parameterBits(fresh), parameterBits(source));
     EXPECT_EQ(restoreFrom(fresh, saved, saved.size()), 1);
     EXPECT_EQ(parameterBits(fresh), parameterBits(source));
-    EXPECT_EQ(saveChunk(fresh), saved);
+    EXPECT_EQ(fresh.getChunk(false), saved);
 }
 
 TEST_F(State, DamagedChunksAreRefusedAndChangeNothing) {
@@ -140,7 +132,7 @@ TEST(StateReset, RestoresAndBulkWritesResetTheNextBlockProgramSelectionDoesNot) 
     } cases[] = {
         {"effSetChunk of its own state",
          [](Instance& instance) {
-             std::vector<uint8_t> chunk = saveChunk(instance);
+             std::vector<uint8_t> chunk = instance.getChunk(false);
              EXPECT_EQ(restoreFrom(instance, chunk, chunk.size()), 1);
          },
          true},
@@ -155,7 +147,7 @@ TEST(StateReset, RestoresAndBulkWritesResetTheNextBlockProgramSelectionDoesNot) 
         {"effSetProgram 0", [](Instance& instance) { instance.call(effSetProgram, 0, 0); }, false},
         {"a cut chunk",
          [](Instance& instance) {
-             std::vector<uint8_t> chunk = saveChunk(instance);
+             std::vector<uint8_t> chunk = instance.getChunk(false);
              EXPECT_EQ(restoreFrom(instance, chunk, chunk.size() / 2), 0);
          },
          false},

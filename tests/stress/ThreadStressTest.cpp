@@ -51,11 +51,6 @@ double stressSeconds() {
     return text != nullptr ? std::atof(text) : 2.0;
 }
 
-std::vector<uint8_t> bytesAt(const void* address, intptr_t size) {
-    const auto* bytes = static_cast<const uint8_t*>(address);
-    return size > 0 && bytes != nullptr ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>{};
-}
-
 TEST(ThreadStress, AudioAndTwoHostThreadsOnOneInstance) {
     Instance instance(&stressHost);
     ASSERT_NE(instance.effect, nullptr);
@@ -120,9 +115,7 @@ TEST(ThreadStress, AudioAndTwoHostThreadsOnOneInstance) {
                     instance.call(effString2Parameter, index, 0, text);
                     break;
                 case 2: {
-                    void* address = nullptr;
-                    const intptr_t size = instance.call(effGetChunk, 0, 0, &address);
-                    std::vector<uint8_t> copy = bytesAt(address, size);
+                    std::vector<uint8_t> copy = instance.getChunk(false);
                     const std::lock_guard<std::mutex> hold(savedLock);
                     if (saved.size() < 64) saved.push_back(std::move(copy));
                     break;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/host/EventList.h"
 #include "tools/host/Instance.h"
 #include "tools/host/Module.h"
 
@@ -504,7 +505,8 @@ private:
         if (wakeUp) {
             wakeUp = false;
             note("a note after the silence");
-            events.push_back(midi(static_cast<int32_t>(random.below(static_cast<uint32_t>(frames))), 0x90, 36, 100));
+            events.push_back(
+                host::midiEvent(static_cast<int32_t>(random.below(static_cast<uint32_t>(frames))), 0x90, 36, 100));
         }
         if (harmlessOnly) {
             // Messages that start nothing: note-offs, zero-velocity note-ons, controllers, pitch bend.
@@ -512,17 +514,15 @@ private:
             const uint8_t kinds[][2] = {{0x80, 60}, {0x90, 60}, {0xB0, 120}, {0xB0, 123}, {0xB0, 1}, {0xE0, 64}};
             const uint8_t* kind = kinds[random.below(6)];
             const uint8_t channel = static_cast<uint8_t>(random.below(16));
-            events.push_back(midi(static_cast<int32_t>(random.below(static_cast<uint32_t>(frames))),
-                                  static_cast<uint8_t>(kind[0] | channel), kind[1], kind[0] == 0x90 ? 0 : 64));
+            events.push_back(host::midiEvent(static_cast<int32_t>(random.below(static_cast<uint32_t>(frames))),
+                                             static_cast<uint8_t>(kind[0] | channel), kind[1],
+                                             kind[0] == 0x90 ? 0 : 64));
             return events;
         }
         if (!random.chance(maxBlock < 64 ? 0.02 : 0.15)) return events;
         const uint32_t count = 1 + random.below(random.chance(0.1) ? 40 : 4);
         for (uint32_t i = 0; i < count; ++i) {
-            mpc::VstMidiEvent event{};
-            event.type = mpc::kVstMidiType;
-            event.byteSize = sizeof event;
-            event.deltaFrames = static_cast<int32_t>(random.below(static_cast<uint32_t>(frames)));
+            const auto frame = static_cast<int32_t>(random.below(static_cast<uint32_t>(frames)));
             const uint8_t channel = static_cast<uint8_t>(random.below(16));
             const uint32_t kind = random.below(10);
             uint8_t status = static_cast<uint8_t>(0x90 | channel);
@@ -535,10 +535,7 @@ private:
             }
             if (kind == 8) status = static_cast<uint8_t>(0xB0 | channel);
             if (kind == 9) status = static_cast<uint8_t>(0xA0 + 0x10 * random.below(6) + channel);
-            event.midiData[0] = static_cast<char>(status);
-            event.midiData[1] = static_cast<char>(data1);
-            event.midiData[2] = static_cast<char>(data2);
-            events.push_back(event);
+            events.push_back(host::midiEvent(frame, status, data1, data2));
         }
         if (random.chance(0.8)) {
             for (size_t i = 1; i < events.size(); ++i) {
@@ -548,17 +545,6 @@ private:
             }
         }
         return events;
-    }
-
-    static mpc::VstMidiEvent midi(int32_t frame, uint8_t status, uint8_t data1, uint8_t data2) {
-        mpc::VstMidiEvent event{};
-        event.type = mpc::kVstMidiType;
-        event.byteSize = sizeof event;
-        event.deltaFrames = frame;
-        event.midiData[0] = static_cast<char>(status);
-        event.midiData[1] = static_cast<char>(data1);
-        event.midiData[2] = static_cast<char>(data2);
-        return event;
     }
 
     bool renderBlock() {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/host/EventList.h"
 #include "tools/render/AudioFileWriter.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/ParameterSettings.h"
@@ -167,14 +168,8 @@ void renderMidi(render::Tundrix& tundrix, const Options& options, const render::
             const render::NoteOn& note = midi.notes[next];
             const int64_t frame = std::llround(note.seconds * options.rate);
             if (frame >= first + count) break;
-            mpc::VstMidiEvent event = {};
-            event.type = mpc::kVstMidiType;
-            event.byteSize = sizeof event;
-            event.deltaFrames = static_cast<int32_t>(std::max<int64_t>(0, frame - first));
-            event.midiData[0] = static_cast<char>(note.status);
-            event.midiData[1] = static_cast<char>(note.key);
-            event.midiData[2] = static_cast<char>(note.velocity);
-            events.push_back(event);
+            events.push_back(host::midiEvent(static_cast<int32_t>(std::max<int64_t>(0, frame - first)), note.status,
+                                             note.key, note.velocity));
             ++next;
         }
         if (!events.empty()) target.sendMidi(events);
@@ -210,14 +205,7 @@ void renderOneShots(render::Tundrix& tundrix, const Options& options, const rend
         prepare(*instance, tundrix, options, preset, true, options.rate);
         render::setParameter(*instance, kick, model);
         plan.beforeBlock = [](host::Instance& target, int64_t first, int32_t) {
-            if (first != 0) return;
-            mpc::VstMidiEvent hit = {};
-            hit.type = mpc::kVstMidiType;
-            hit.byteSize = sizeof hit;
-            hit.midiData[0] = static_cast<char>(kNoteOn);
-            hit.midiData[1] = static_cast<char>(kKickKey);
-            hit.midiData[2] = static_cast<char>(kFullVelocity);
-            target.sendMidi({hit});
+            if (first == 0) target.sendMidi({host::midiEvent(0, kNoteOn, kKickKey, kFullVelocity)});
         };
         const int64_t frames = render::stream(*instance, writer, plan);
         writer.finish();
