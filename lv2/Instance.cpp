@@ -93,8 +93,11 @@ void Instance::addMidi(int64_t frame, const uint8_t* bytes, uint32_t size, uint3
 void Instance::renderSegment(uint32_t start, uint32_t end) {
     const int32_t frames = static_cast<int32_t>(end - start);
     object->startBlock(frames);
+    // Within the segment; a host that sent its events out of order has them
+    // played at the segment's edges, never dropped.
     for (int32_t i = 0; i < numMidi; ++i) {
-        midi[i].frame = midi[i].frame < static_cast<int32_t>(start) ? 0 : midi[i].frame - static_cast<int32_t>(start);
+        const int32_t frame = midi[i].frame - static_cast<int32_t>(start);
+        midi[i].frame = frame < 0 ? 0 : (frame >= frames ? frames - 1 : frame);
     }
     sortByFrame(midi, numMidi);
 

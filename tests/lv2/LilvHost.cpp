@@ -131,7 +131,8 @@ void Plugin::run(uint32_t frames, const std::vector<MidiEvent>& midi, const std:
     size_t p = 0;
     while (m < midi.size() || p < positions.size()) {
         // Positions first at equal frames: they hold from their frame on.
-        const bool position = p < positions.size() && (m >= midi.size() || positions[p].frame <= midi[m].frame);
+        const bool position =
+            p < positions.size() && (m >= midi.size() || (!unordered && positions[p].frame <= midi[m].frame));
         if (position) {
             const Position& at = positions[p++];
             lv2_atom_forge_frame_time(&forge, at.frame);

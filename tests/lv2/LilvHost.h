@@ -104,6 +104,9 @@ public:
     LilvInstance* instance() const { return lilvInstance; }
     // Outputs are at least this long, so that a run of 0 frames has buffers.
     uint32_t minimumBuffer = 0;
+    // Writes the MIDI events and then the positions, each list as given,
+    // instead of merging them by frame: a host that breaks the order.
+    bool unordered = false;
     uint32_t latencyPort = 0;
     uint32_t eventPort = 0;
 

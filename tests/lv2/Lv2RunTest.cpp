@@ -97,6 +97,20 @@ TEST(Lv2Run, APositionHoldsFromItsOwnFrame) {
     EXPECT_EQ(pulses(plugin.outputs()[2]), std::vector<int64_t>{300});
 }
 
+TEST(Lv2Run, ANoteBeforeAnEarlierPositionIsPlayedNotDropped) {
+    lv2host::Plugin plugin(kRate);
+    usePulseKey(plugin);
+    plugin.control("clock") = 0.0f;
+    plugin.activate();
+    plugin.unordered = true;
+    Position stop;
+    stop.frame = 100;
+    stop.speed = 0.0f;
+    plugin.run(512, {{500, {0x90, 36, 127}}}, {stop});
+    // It falls to the last frame of the part before the position.
+    EXPECT_EQ(pulses(plugin.outputs()[2]), std::vector<int64_t>{99});
+}
+
 TEST(Lv2Run, TheTransportRunsOnBetweenPositions) {
     const struct {
         float beatsPerMinute;
