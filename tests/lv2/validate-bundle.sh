@@ -5,27 +5,27 @@
 set -euo pipefail
 bundle=$(realpath "${1:?usage: validate-bundle.sh TUNDRIX.lv2 URI}")
 uri=${2:?usage: validate-bundle.sh TUNDRIX.lv2 URI}
-specs_root=/usr/lib/lv2
+lv2_root=/usr/lib/lv2
 for tool in sord_validate lv2info lv2ls; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
 done
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The vocabularies are the bundles that declare a specification or an ontology.
-specs=()
-for manifest in "$specs_root"/*/manifest.ttl; do
+# The vocabularies: the bundles whose manifest declares one of the two classes below.
+vocabularies=()
+for manifest in "$lv2_root"/*/manifest.ttl; do
   grep -qE 'lv2:Specification|owl:Ontology' "$manifest" || continue
-  specs+=("$(dirname "$manifest")"/*.ttl)
+  vocabularies+=("$(dirname "$manifest")"/*.ttl)
 done
-[ "${#specs[@]}" -gt 0 ] || fail "no LV2 vocabularies under $specs_root"
-if ! report=$(sord_validate -l "${specs[@]}" "$bundle"/*.ttl 2>&1); then
+[ "${#vocabularies[@]}" -gt 0 ] || fail "no LV2 vocabularies under $lv2_root"
+if ! report=$(sord_validate -l "${vocabularies[@]}" "$bundle"/*.ttl 2>&1); then
   echo "$report"
   fail "sord_validate found errors"
 fi
 echo "$report" | tail -n 1
 
 # lilv needs the core vocabulary on the path to name the plug-in's class.
-export LV2_PATH=$(dirname "$bundle"):$specs_root
+export LV2_PATH=$(dirname "$bundle"):$lv2_root
 lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
 info=$(lv2info "$uri" 2> /dev/null)
 expect() { grep -qE "$1" <<< "$info" || { echo "$info"; fail "lv2info shows no line matching: $1"; }; }
