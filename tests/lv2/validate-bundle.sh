@@ -11,13 +11,10 @@ for tool in sord_validate lv2info lv2ls; do
 done
 fail() { echo "FAIL: $*"; exit 1; }
 
-# The vocabularies: the bundles whose manifest declares one of the two classes below.
-vocabularies=()
-for manifest in "$lv2_root"/*/manifest.ttl; do
-  grep -qE 'lv2:Specification|owl:Ontology' "$manifest" || continue
-  vocabularies+=("$(dirname "$manifest")"/*.ttl)
-done
-[ "${#vocabularies[@]}" -gt 0 ] || fail "no LV2 vocabularies under $lv2_root"
+# The vocabularies: every Turtle file of Debian's LV2 development package
+# (the example plug-ins that share the folder are not vocabularies).
+mapfile -t vocabularies < <(dpkg -L lv2-dev 2> /dev/null | grep '\.ttl$' | while read -r file; do [ -f "$file" ] && echo "$file"; done)
+[ "${#vocabularies[@]}" -gt 0 ] || fail "no LV2 vocabularies installed (Debian: lv2-dev)"
 if ! report=$(sord_validate -l "${vocabularies[@]}" "$bundle"/*.ttl 2>&1); then
   echo "$report"
   fail "sord_validate found errors"
