@@ -4,21 +4,11 @@
 
 #include <cstdint>
 
+#include "instrument/KickModels.h"
+
 namespace tundrix {
 
-// One row of the model table.
-struct KickModel {
-    float baseHz;   // where the pitch settles
-    float decayMs;  // 60 dB amplitude fall at Decay 100 %
-    float sweepHz;  // extra pitch at the onset
-    float sweepMs;  // 60 dB fall of the sweep
-    float click;    // click level at Click 35 %
-};
-
-constexpr int kNumKickModels = 10;
 constexpr int kNumVoices = 4;
-
-extern const KickModel kickModels[kNumKickModels];
 
 struct KickVoice {
     float phase = 0.0f;

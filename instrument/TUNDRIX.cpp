@@ -49,9 +49,9 @@ TUNDRIX::TUNDRIX() {
     latency = kLookahead;
 
     addParameter(floatParameter("level", "Kick Level", "dB", -40.0f, 6.0f, -9.0f, 1));
-    addParameter(choiceParameter("kick", "Kick",
-                                 {"808 Soft Sub", "808 Deep", "808 Tight", "808 Long", "808 Driven", "909 Classic",
-                                  "909 Punch", "909 Deep", "909 Hard", "909 Snap"}));
+    std::vector<std::string> models;
+    for (const KickModel& model : kickModels) models.emplace_back(model.name);
+    addParameter(choiceParameter("kick", "Kick", models));
     addParameter(boolParameter("ghost", "Ghost", true));
     addParameter(boolParameter("clock", "Auto Clock", true));
     addParameter(choiceParameter("pattern", "Pattern", {"Four Floor", "Offbeat", "Half Time", "Eighths", "Custom 16"}));

@@ -1,23 +1,21 @@
-// The four-voice bank: hits taken in strict rotation, summed in slot order.
+// The voice bank slot after slot, for targets without lanes.
 
-#include <algorithm>
-
-#include "instrument/TUNDRIX.h"
+#include "instrument/VoiceBank.h"
 
 namespace tundrix {
 
-void TUNDRIX::triggerKick(float velocity) {
-    const int32_t model = std::clamp(choiceIndex(kKick), 0, kNumKickModels - 1);
-    const uint32_t slot = voiceCounter % kNumVoices;
-    voiceCounter += 1;
-    const HitSettings hit{plain(kTune), plain(kDecay), plain(kClick), velocity};
-    KickVoice voice = voices.voice(static_cast<int>(slot));
-    startKick(voice, kickModels[model], hit, voiceTiming.sampleRate);
-    voices.set(static_cast<int>(slot), voice);
-}
-
-void TUNDRIX::silenceVoices() {
-    for (int32_t& active : voices.active) active = 0;
+VoiceOutput renderBankScalar(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
+                             const VoiceTiming& timing) {
+    VoiceOutput sum{0.0f, 0.0f};
+    for (int slot = 0; slot < kNumVoices; ++slot) {
+        if (bank.active[slot] == 0) continue;
+        KickVoice voice = bank.voice(slot);
+        const VoiceOutput out = renderVoice(voice, noise, sineTable, driveGain, timing);
+        bank.set(slot, voice);
+        sum.kick += out.kick;
+        sum.pulse += out.pulse;
+    }
+    return sum;
 }
 
 }  // namespace tundrix

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/FlushToZero.h"
@@ -39,6 +40,38 @@ struct VoiceRig {
     KickVoice voice;
     ClickNoise noise;
 };
+
+// Each way the bank can be run over a stretch without hits, by name.
+struct BankPath {
+    const char* name;
+    void (*render)(tundrix::VoiceBank&, ClickNoise&, const float*, float, const VoiceTiming&, float*, float*, int);
+};
+
+std::vector<BankPath> bankPaths() {
+    std::vector<BankPath> paths;
+    paths.push_back({"scalar per sample", [](tundrix::VoiceBank& bank, ClickNoise& noise, const float* table,
+                                             float drive, const VoiceTiming& timing, float* kick, float* pulse,
+                                             int count) {
+                         for (int n = 0; n < count; ++n) {
+                             const VoiceOutput out = renderBankScalar(bank, noise, table, drive, timing);
+                             kick[n] = out.kick;
+                             pulse[n] = out.pulse;
+                         }
+                     }});
+#if defined(__SSE2__)
+    paths.push_back({"lanes per sample", [](tundrix::VoiceBank& bank, ClickNoise& noise, const float* table,
+                                            float drive, const VoiceTiming& timing, float* kick, float* pulse,
+                                            int count) {
+                         const LaneTiming lanes = laneTimingFor(timing);
+                         for (int n = 0; n < count; ++n) {
+                             const VoiceOutput out = renderBankLanes(bank, noise, table, drive, lanes);
+                             kick[n] = out.kick;
+                             pulse[n] = out.pulse;
+                         }
+                     }});
+#endif
+    return paths;
+}
 
 TEST(KickVoice, SoftSubSweepsFrom140TowardsFiftyAndFallsSixtyDecibelsIn450ms) {
     mpc::FlushToZeroScope flushToZero;
@@ -151,6 +184,50 @@ TEST(KickVoice, PitchIsHeldAtTheNyquistGuardAtVeryLowRates) {
     EXPECT_NEAR(rig.nextStepHz(), 86.0, 0.001);
     for (int n = 0; n < 200; ++n) rig.step();
     EXPECT_NEAR(rig.nextStepHz(), 50.0, 0.1);
+}
+
+// A voice whose next step lands its phase on exactly one cycle: 0.75 plus
+// 11025 Hz at 44.1 kHz. Past the click, with the amplitude held at 1.
+KickVoice voiceLandingOnAWholeCycle() {
+    KickVoice voice;
+    voice.active = true;
+    voice.phase = 0.75f;
+    voice.baseHz = 11025.0f;
+    voice.ampEnv = 1.0f;
+    voice.ampDecay = 1.0f;
+    voice.sweepDecay = 1.0f;
+    voice.age = 10000.0f;
+    return voice;
+}
+
+// The phase wraps to 0 there, so the table is read at entry 0 and the sample
+// is exactly 0; read at the guard point it would take the entry beyond it.
+// Every path through the bank on its own.
+TEST(KickVoice, PhaseLandingOnAWholeCycleWrapsToZero) {
+    mpc::FlushToZeroScope flushToZero;
+    const VoiceTiming timing = voiceTimingFor(44100.0);
+    float table[kSineTableSize + 2];
+    fillSineTable(table);
+    table[kSineTableSize + 1] = std::numeric_limits<float>::quiet_NaN();
+    {
+        KickVoice voice = voiceLandingOnAWholeCycle();
+        ClickNoise noise;
+        const VoiceOutput out = renderVoice(voice, noise, table, 1.0f, timing);
+        EXPECT_EQ(voice.phase, 0.0f);
+        EXPECT_EQ(out.kick, 0.0f);
+    }
+    for (const BankPath& path : bankPaths()) {
+        for (const int voices : {1, 4}) {
+            tundrix::VoiceBank bank;
+            for (int slot = 0; slot < voices; ++slot) bank.set(slot, voiceLandingOnAWholeCycle());
+            ClickNoise noise;
+            float kick[1];
+            float pulse[1];
+            path.render(bank, noise, table, 1.0f, timing, kick, pulse, 1);
+            EXPECT_EQ(bank.phase[0], 0.0f) << path.name << " " << voices;
+            EXPECT_EQ(kick[0], 0.0f) << path.name << " " << voices;
+        }
+    }
 }
 
 // The bank inside the instrument.
