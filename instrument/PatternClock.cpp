@@ -22,19 +22,21 @@ ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
     return block;
 }
 
-void TUNDRIX::clockTick(const ClockBlock& block) {
-    if (!block.autoClockActive) return;
+bool TUNDRIX::clockTick(const ClockBlock& block, float swingPercent) {
+    if (!block.autoClockActive) return false;
     StepLocation where;
     // Out of the step range the clock neither fires nor moves.
-    if (!locateStep(clockPosition, swingNow(), where)) return;
+    if (!locateStep(clockPosition, swingPercent, where)) return false;
+    bool starts = false;
     if (where.step != lastStep) {
         const bool wasNone = lastStep == kNoStep;
         lastStep = where.step;
         const bool customOn = plain(static_cast<Param>(kStep1 + customStepSlot(where.step))) >= 0.5f;
         const bool hit = patternHit(choiceIndex(kPattern), where.step, customOn);
-        if (hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart)) triggerKick(1.0f);
+        starts = hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart);
     }
     clockPosition += block.increment;
+    return starts;
 }
 
 }  // namespace tundrix

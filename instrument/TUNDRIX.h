@@ -80,9 +80,12 @@ public:
 
     // Hit sources and the voice bank.
     void triggerKick(float velocity);
+    // count samples (1..kBankBlock) of the bank, Drive read once for them.
+    void renderVoiceBlock(float* kick, float* pulse, int count);
     VoiceOutput renderVoices();
     ClockBlock beginClockBlock(const mpc::ProcessContext& context);
-    void clockTick(const ClockBlock& block);
+    // Advances the clock by one sample; true when a hit starts there.
+    bool clockTick(const ClockBlock& block, float swingPercent);
 
     double dspSampleRate = 44100.0;
     double clockPosition = 0.0;
@@ -99,7 +102,6 @@ public:
     Smoother keyLevelGain;
     Smoother mainGate;
     VoiceTiming voiceTiming = voiceTimingFor(44100.0);
-    LaneTiming laneTiming = laneTimingFor(voiceTiming);
     // Set once an advance leaves the smoother's bits as they were: it then
     // stands still until its target changes.
     bool levelGainResting = false;
@@ -149,18 +151,20 @@ private:
     void silenceVoices();
 };
 
-// Called at every sample, so kept where the renderer can inline it.
+inline void TUNDRIX::renderVoiceBlock(float* kick, float* pulse, int count) {
+    if (!voices.anyActive()) {
+        for (int n = 0; n < count; ++n) kick[n] = 0.0f;
+        for (int n = 0; n < count; ++n) pulse[n] = 0.0f;
+        return;
+    }
+    renderBankBlock(voices, noiseState, sineTable, driveGainNow(), voiceTiming, kick, pulse, count);
+}
+
+// One sample of the bank.
 inline VoiceOutput TUNDRIX::renderVoices() {
-    const int sounding = voices.activeCount();
-    if (sounding == 0) return {0.0f, 0.0f};
-    const float drive = driveGainNow();
-#if defined(__SSE2__)
-    // Lanes cost the same for one slot as for four: a lone slot runs alone.
-    if (sounding > 1) return renderBankLanes(voices, noiseState, sineTable, drive, laneTiming);
-    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
-#else
-    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
-#endif
+    VoiceOutput out;
+    renderVoiceBlock(&out.kick, &out.pulse, 1);
+    return out;
 }
 
 }  // namespace tundrix
