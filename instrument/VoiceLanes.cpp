@@ -66,7 +66,6 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
     const __m128 sampleRate = _mm_set1_ps(timing.sampleRate);
-    const __m128 maxHzBound = _mm_set1_ps(timing.maxHzBound);
     const __m128 maxHzClamp = _mm_set1_ps(timing.maxHzClamp);
     const __m128 tailAge = _mm_set1_ps(timing.tailAge);
     const __m128 maxAgeBound = _mm_set1_ps(timing.maxAgeBound);
@@ -77,8 +76,11 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
     const __m128 kickWeight = _mm_set1_ps(kKickWeight);
     const __m128 endLevel = _mm_set1_ps(kVoiceEndLevel);
 
-    bool pulsed = false;      // a sample of the stretch was in some slot's head
-    uint64_t untaken = 0;     // generator steps of tail samples not yet added to noise.behind
+    bool pulsed = false;  // a sample of the stretch was in some slot's head
+    // Generator steps of tail samples, added to noise.behind at the end: a
+    // slot's head is the start of its life and a stretch starts no hit, so
+    // every head sample of a stretch comes before its first tail sample.
+    uint64_t untaken = 0;
     int n = 0;
     while (n < count) {
         __m128 active = loadMask(bank.active);
@@ -106,8 +108,10 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
         // the start are the ones whose state is kept.
         bool ended = false;
         while (n < count && !ended) {
-            __m128 f = _mm_add_ps(baseHz, sweepHz);
-            f = select(_mm_cmplt_ps(f, maxHzBound), f, maxHzClamp);
+            // f < maxHzBound ? f : maxHzClamp, as a minimum: the bound is the
+            // clamp or the float just above it, so no f lies between them,
+            // and the minimum also gives the clamp for a NaN.
+            const __m128 f = _mm_min_ps(_mm_add_ps(baseHz, sweepHz), maxHzClamp);
             __m128 p = _mm_add_ps(phase, _mm_div_ps(f, sampleRate));
             p = _mm_sub_ps(p, _mm_and_ps(_mm_cmpge_ps(p, one), one));
 
@@ -126,8 +130,6 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
                 untaken += stepsPerSample;
                 _mm_store_ps(pulseRows + 4 * n, zero);
             } else {
-                noise.behind += untaken;
-                untaken = 0;
                 alignas(16) int32_t states[kNumVoices] = {};
                 for (int k = 0; k < kNumVoices; ++k) {
                     if ((sounding >> k) & 1) states[k] = static_cast<int32_t>(nextNoise(noise));

@@ -420,7 +420,9 @@ struct StretchBank {
 // ones leave one to three, ending in the middle of stretches.
 TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
     mpc::FlushToZeroScope flushToZero;
-    const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 7919.3, 300.0, 191999.7};
+    // At 300 and 301 Hz the pitch ceiling is reached; 0.43 x 301 lies just
+    // above the float it rounds to.
+    const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 7919.3, 300.0, 301.0, 191999.7};
     const int sparseGaps[] = {300, 900, 2600, 5000, 40, 1200};
     for (const bool dense : {true, false}) {
         for (const double rate : rates) {
