@@ -86,7 +86,9 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
         __m128 active = loadMask(bank.active);
         const int sounding = _mm_movemask_ps(active);
         if (sounding == 0) break;
-        const uint64_t stepsPerSample = static_cast<uint64_t>(__builtin_popcount(static_cast<unsigned>(sounding)));
+        // The sounding slots, counted without a library call.
+        static constexpr uint8_t kBitsSet[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+        const uint64_t stepsPerSample = kBitsSet[sounding];
 
         const __m128 baseHz = _mm_load_ps(bank.baseHz);
         const __m128 ampDecay = _mm_load_ps(bank.ampDecay);
