@@ -47,8 +47,8 @@ float TUNDRIX::levelTarget() {
 float TUNDRIX::keyLevelTarget() {
     return cachedPlain(kKeyLevel, keyLevelCache, dbToGain);
 }
-float TUNDRIX::gateTarget() const {
-    return isOn(kGhost) ? 0.0f : 1.0f;
+float TUNDRIX::gateTarget() {
+    return isOnNow(kGhost, ghostCache) ? 0.0f : 1.0f;
 }
 
 const LimiterCoefficients& TUNDRIX::limiterSettingsNow() {
@@ -156,7 +156,7 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     applyCoefficients(limiter, coefficients);
     const ClockBlock clock = beginClockBlock(context);
 
-    const bool triggerOn = isOn(kAudition);
+    const bool triggerOn = isOnNow(kAudition, auditionCache);
     if (triggerOn != triggerLatch) {
         triggerLatch = triggerOn;
         triggerKick(1.0f);

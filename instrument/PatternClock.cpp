@@ -8,16 +8,25 @@ namespace tundrix {
 namespace {
 
 constexpr double kOnStepStart = 0.000001;  // in sixteenths
+constexpr double kSurelyFits = 1099511627776.0;  // 2^40 quarter notes
 
 }  // namespace
 
 ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
     ClockBlock block;
-    block.autoClockActive = isOn(kClock) && context.playing;
+    block.autoClockActive = isOnNow(kClock, clockCache) && context.playing;
     block.clockTempo = limitClockTempo(context.tempo);
-    block.increment = clockIncrement(block.clockTempo, dspSampleRate);
-    // A position whose step has no 64-bit number counts as no position.
-    if (context.ppqValid && stepFits(context.ppqPosition)) clockPosition = context.ppqPosition;
+    if (block.clockTempo != incrementTempo || dspSampleRate != incrementRate) {
+        incrementCached = clockIncrement(block.clockTempo, dspSampleRate);
+        incrementTempo = block.clockTempo;
+        incrementRate = dspSampleRate;
+    }
+    block.increment = incrementCached;
+    // A position whose step has no 64-bit number counts as no position;
+    // below 2^40 quarter notes every position has one.
+    if (context.ppqValid && (std::fabs(context.ppqPosition) < kSurelyFits || stepFits(context.ppqPosition))) {
+        clockPosition = context.ppqPosition;
+    }
     if (!block.autoClockActive) lastStep = kNoStep;
     return block;
 }

@@ -136,6 +136,13 @@ private:
     CellCache driveCache;
     CellCache keyKindCache;
     CellCache swingCache;
+    CellCache ghostCache;
+    CellCache clockCache;
+    CellCache auditionCache;
+    // The clock increment and the tempo and rate it was formed from.
+    double incrementTempo = -1.0;
+    double incrementRate = 0.0;
+    double incrementCached = 0.0;
     CellCache levelCache;
     CellCache keyLevelCache;
     LimiterSettingsCache limiterCache;
@@ -144,10 +151,14 @@ private:
     bool keyDelayHoldsSilence() const;
     void restBlock(const mpc::ProcessContext& context);
     bool isOn(Param index) const { return plain(index) >= 0.5f; }
+    // The same through a cache on the cell's bits, for the per-block reads.
+    bool isOnNow(Param index, CellCache& cache) {
+        return cachedPlain(index, cache, [](float plain) { return plain >= 0.5f ? 1.0f : 0.0f; }) != 0.0f;
+    }
     int32_t choiceIndex(Param index) const { return static_cast<int32_t>(lroundf(plain(index))); }
     float levelTarget();
     float keyLevelTarget();
-    float gateTarget() const;
+    float gateTarget();
     void silenceVoices();
 };
 
