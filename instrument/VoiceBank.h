@@ -57,8 +57,10 @@ VoiceOutput renderBankScalar(VoiceBank& bank, ClickNoise& noise, const float* si
 void renderBankBlockScalar(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                            const VoiceTiming& timing, float* kick, float* pulse, int count);
 
-#if defined(__SSE2__)
-// The same with the four slots in the lanes of SSE2 registers.
+#if defined(__SSE2__) || defined(__aarch64__)
+#define TUNDRIX_BANK_LANES 1
+// The same with the four slots in the lanes of vector registers: SSE2 on
+// x86-64, Advanced SIMD on 64-bit ARM.
 void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                           const VoiceTiming& timing, float* kick, float* pulse, int count);
 #endif
@@ -66,7 +68,7 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
 // The block renderer the target runs.
 inline void renderBankBlock(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                             const VoiceTiming& timing, float* kick, float* pulse, int count) {
-#if defined(__SSE2__)
+#if defined(TUNDRIX_BANK_LANES)
     renderBankBlockLanes(bank, noise, sineTable, driveGain, timing, kick, pulse, count);
 #else
     renderBankBlockScalar(bank, noise, sineTable, driveGain, timing, kick, pulse, count);

@@ -59,7 +59,7 @@ std::vector<BankPath> bankPaths() {
                          }
                      }});
     paths.push_back({"scalar block", renderBankBlockScalar});
-#if defined(__SSE2__)
+#if defined(TUNDRIX_BANK_LANES)
     paths.push_back({"lane block", renderBankBlockLanes});
 #endif
     return paths;
