@@ -1,5 +1,5 @@
 // The step clock as the instrument runs it: synced to the host at each block,
-// advanced at each sample.
+// advanced at each sample (TUNDRIX::clockTick, inline in TUNDRIX.h).
 
 #include "instrument/TUNDRIX.h"
 
@@ -31,21 +31,12 @@ ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
     return block;
 }
 
-bool TUNDRIX::clockTick(const ClockBlock& block, float swingPercent) {
-    if (!block.autoClockActive) return false;
-    StepLocation where;
-    // Out of the step range the clock neither fires nor moves.
-    if (!locateStep(clockPosition, swingPercent, where)) return false;
-    bool starts = false;
-    if (where.step != lastStep) {
-        const bool wasNone = lastStep == kNoStep;
-        lastStep = where.step;
-        const bool customOn = plain(static_cast<Param>(kStep1 + customStepSlot(where.step))) >= 0.5f;
-        const bool hit = patternHit(choiceIndex(kPattern), where.step, customOn);
-        starts = hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart);
-    }
-    clockPosition += block.increment;
-    return starts;
+bool TUNDRIX::enterStep(const StepLocation& where) {
+    const bool wasNone = lastStep == kNoStep;
+    lastStep = where.step;
+    const bool customOn = plain(static_cast<Param>(kStep1 + customStepSlot(where.step))) >= 0.5f;
+    const bool hit = patternHit(choiceIndex(kPattern), where.step, customOn);
+    return hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart);
 }
 
 }  // namespace tundrix

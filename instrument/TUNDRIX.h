@@ -86,6 +86,8 @@ public:
     ClockBlock beginClockBlock(const mpc::ProcessContext& context);
     // Advances the clock by one sample; true when a hit starts there.
     bool clockTick(const ClockBlock& block, float swingPercent);
+    // Whether a hit starts on the step the clock has just entered.
+    bool enterStep(const StepLocation& where);
 
     double dspSampleRate = 44100.0;
     double clockPosition = 0.0;
@@ -161,6 +163,18 @@ private:
     float gateTarget();
     void silenceVoices();
 };
+
+// Called at every sample while the clock runs, so kept where the renderer
+// can inline it.
+inline bool TUNDRIX::clockTick(const ClockBlock& block, float swingPercent) {
+    if (!block.autoClockActive) return false;
+    StepLocation where;
+    // Out of the step range the clock neither fires nor moves.
+    if (!locateStep(clockPosition, swingPercent, where)) return false;
+    const bool starts = where.step != lastStep && enterStep(where);
+    clockPosition += block.increment;
+    return starts;
+}
 
 inline void TUNDRIX::renderVoiceBlock(float* kick, float* pulse, int count) {
     if (!voices.anyActive()) {
