@@ -4,6 +4,8 @@
 
 namespace tundrix {
 
+// One model to a row.
+// clang-format off
 const KickModel kickModels[kNumKickModels] = {
     {"808 Soft Sub", 50.0f, 450.0f, 90.0f, 30.0f, 0.06f},
     {"808 Deep", 43.0f, 850.0f, 75.0f, 34.0f, 0.04f},
@@ -16,5 +18,6 @@ const KickModel kickModels[kNumKickModels] = {
     {"909 Hard", 62.0f, 240.0f, 240.0f, 8.0f, 0.60f},
     {"909 Snap", 58.0f, 120.0f, 160.0f, 14.0f, 0.55f},
 };
+// clang-format on
 
 }  // namespace tundrix

@@ -4,6 +4,7 @@
 #include "instrument/Limiter.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tundrix {
 
@@ -119,6 +120,73 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
     if (count > 0) lim.unity = 0;
 }
 
+// The running values of the steady shared-buffer variant.
+struct SteadyRun {
+    float held;
+    float gain;
+    float sumA;
+    float sumB;
+    float accA;
+    float accB;
+};
+
+// One sample of runSamples<false, true> at ring position kI, known when
+// compiled: the slots, the ring offsets and the cycle's resets are constants.
+template <int kI>
+__attribute__((always_inline)) inline void steadySample(Limiter& lim, SteadyRun& r, float inGain, float outGain,
+                                                        float releaseCoef, const float* in, float* out) {
+    const float a = in[kI];
+    float level = inGain * std::fabs(a);
+    if (level < 1.0f) level = 1.0f;
+    float m = larger(level, r.held);
+    r.held = level;
+    m = maximumStage(lim.max2, kI & 1, m);
+    m = maximumStage(lim.max4, kI & 3, m);
+    m = maximumStage(lim.max8, kI & 7, m);
+    m = maximumStage(lim.max16, kI & 15, m);
+    m = maximumStage(lim.max32, kI & 31, m);
+    const float g = 1.0f / m;
+    if (r.gain < g) {
+        r.gain = g + (r.gain - g) * releaseCoef;
+    } else {
+        r.gain = g;
+    }
+    r.sumA = r.sumA - lim.gainHistory[(kI + kLookahead - kSpanA) & (kLookahead - 1)] + r.gain;
+    lim.gainHistory[kI] = r.gain;
+    if (kI == 0) r.accA = 0.0f;
+    r.accA += r.gain;
+    if (kI == kLastOfSpanA) r.sumA = r.accA;
+    const float outputGain = outGain * r.sumB;
+    if (kI == 0) r.accB = 0.0f;
+    r.accB += r.sumA;
+    r.sumB = r.sumB - lim.sumHistory[(kI + kLookahead - kSpanB) & (kLookahead - 1)] + r.sumA;
+    lim.sumHistory[kI] = r.sumA;
+    if (kI == kLastOfSpanB) r.sumB = r.accB;
+    const float db = lim.delayB[kI];
+    lim.delayA[kI] = a;
+    lim.delayB[kI] = a;
+    out[kI] = clampOutput(outputGain * db);
+}
+
+// runSamples<false, true> over one whole turn of the ring from position 0,
+// with every position's sample written out.
+template <int... kI>
+void runSteadyTurn(Limiter& lim, const float* in, float* out, std::integer_sequence<int, kI...>) {
+    SteadyRun r{lim.held, lim.gain, lim.sumA, lim.sumB, lim.accA, lim.accB};
+    const float inGain = lim.inGain;
+    const float outGain = lim.outGain;
+    const float releaseCoef = lim.releaseCoef;
+    (steadySample<kI>(lim, r, inGain, outGain, releaseCoef, in, out), ...);
+    lim.held = r.held;
+    lim.gain = r.gain;
+    lim.sumA = r.sumA;
+    lim.sumB = r.sumB;
+    lim.accA = r.accA;
+    lim.accB = r.accB;
+    lim.index = 0;
+    lim.unity = 0;
+}
+
 bool allEqual(const float* x, int count, float value) {
     bool equal = true;
     for (int n = 0; n < count; ++n) equal &= x[n] == value;
@@ -204,6 +272,10 @@ void limitBlock(Limiter& limiter, const float* inA, const float* inB, float* out
         if (shared) {
             if (limiter.unity == 0 && atUnity(limiter)) limiter.unity = 1;
             const int done = limiter.unity != 0 ? runAtUnity(limiter, inA, outA, count) : 0;
+            if (done == 0 && count == kLookahead && limiter.index == 0) {
+                runSteadyTurn(limiter, inA, outA, std::make_integer_sequence<int, kLookahead>{});
+                return;
+            }
             runSamples<false, true>(limiter, inA + done, inB + done, outA + done, outB + done, count - done);
         } else {
             runSamples<false, false>(limiter, inA, inB, outA, outB, count);

@@ -7,7 +7,7 @@ namespace tundrix {
 
 namespace {
 
-constexpr double kOnStepStart = 0.000001;  // in sixteenths
+constexpr double kOnStepStart = 0.000001;        // in sixteenths
 constexpr double kSurelyFits = 1099511627776.0;  // 2^40 quarter notes
 
 }  // namespace

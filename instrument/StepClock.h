@@ -58,7 +58,6 @@ inline bool locateStep(double clockPosition, float swingPercent, StepLocation& o
     return true;
 }
 
-
 bool stepFits(double clockPosition);
 
 // customStepOn is the toggle of this step's slot in "Custom 16".

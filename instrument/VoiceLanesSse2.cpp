@@ -136,9 +136,8 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
                 for (int k = 0; k < kNumVoices; ++k) {
                     if ((sounding >> k) & 1) states[k] = static_cast<int32_t>(nextNoise(noise));
                 }
-                const __m128 w =
-                    _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(states))),
-                               _mm_set1_ps(kSignedToUnit));
+                const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(states))),
+                                            _mm_set1_ps(kSignedToUnit));
                 const __m128 stepped =
                     _mm_add_ps(coloured, _mm_mul_ps(_mm_set1_ps(kNoiseColour), _mm_sub_ps(w, coloured)));
                 coloured = select(head, stepped, coloured);
@@ -149,8 +148,8 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
                 attack = select(_mm_cmplt_ps(attack, one), attack, one);
 
                 const __m128 riseRatio = _mm_div_ps(age, _mm_set1_ps(timing.pulseRise));
-                const __m128 fallRatio = _mm_div_ps(_mm_sub_ps(_mm_set1_ps(timing.pulseEndSingle), age),
-                                                    _mm_set1_ps(timing.pulseFall));
+                const __m128 fallRatio =
+                    _mm_div_ps(_mm_sub_ps(_mm_set1_ps(timing.pulseEndSingle), age), _mm_set1_ps(timing.pulseFall));
                 const __m128 rise = select(_mm_cmplt_ps(riseRatio, one), riseRatio, one);
                 const __m128 fall = select(_mm_cmplt_ps(fallRatio, one), fallRatio, one);
                 const __m128 shape = _mm_mul_ps(_mm_mul_ps(rise, fall), velocity);

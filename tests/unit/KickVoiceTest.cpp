@@ -49,15 +49,15 @@ struct BankPath {
 
 std::vector<BankPath> bankPaths() {
     std::vector<BankPath> paths;
-    paths.push_back({"scalar per sample", [](tundrix::VoiceBank& bank, ClickNoise& noise, const float* table,
-                                             float drive, const VoiceTiming& timing, float* kick, float* pulse,
-                                             int count) {
-                         for (int n = 0; n < count; ++n) {
-                             const VoiceOutput out = renderBankScalar(bank, noise, table, drive, timing);
-                             kick[n] = out.kick;
-                             pulse[n] = out.pulse;
-                         }
-                     }});
+    paths.push_back(
+        {"scalar per sample", [](tundrix::VoiceBank& bank, ClickNoise& noise, const float* table, float drive,
+                                 const VoiceTiming& timing, float* kick, float* pulse, int count) {
+             for (int n = 0; n < count; ++n) {
+                 const VoiceOutput out = renderBankScalar(bank, noise, table, drive, timing);
+                 kick[n] = out.kick;
+                 pulse[n] = out.pulse;
+             }
+         }});
     paths.push_back({"scalar block", renderBankBlockScalar});
 #if defined(TUNDRIX_BANK_LANES)
     paths.push_back({"lane block", renderBankBlockLanes});

@@ -126,7 +126,8 @@ int samplesToRecoverATenth(float releaseMs, int switchAfter = -1, float switchMs
     in = 0.0f;
     int recovering = -1;
     for (int n = 0; n < 200000; ++n) {
-        if (switchAfter >= 0 && recovering == switchAfter) setLimiterParameters(limiter, -12.0f, -1.0f, switchMs, kRate);
+        if (switchAfter >= 0 && recovering == switchAfter)
+            setLimiterParameters(limiter, -12.0f, -1.0f, switchMs, kRate);
         limitBlock(limiter, &in, &in, &out, &out, 1);
         if (recovering < 0 && limiter.gain != reduced) recovering = 0;
         if (recovering < 0) continue;
@@ -283,7 +284,8 @@ struct DirectLimiter {
 };
 
 // Quiet stretches at unity gain, loud bursts, a threshold change that glides,
-// uneven sub-blocks, one shared buffer and two separate ones.
+// uneven sub-blocks and whole turns of the ring, one shared buffer and two
+// separate ones.
 TEST(Limiter, EverySampleMatchesThePlainSteps) {
     mpc::FlushToZeroScope flushToZero;
     std::vector<float> quiet = sine(0.5f, 60.0, 8970);  // the burst starts at cycle position 10
@@ -295,24 +297,26 @@ TEST(Limiter, EverySampleMatchesThePlainSteps) {
     std::vector<float> b(a.size());
     for (size_t n = 0; n < a.size(); ++n) b[n] = 0.8f * a[(n * 7) % a.size()];
     for (const bool shared : {true, false}) {
-        Limiter lean;
-        DirectLimiter direct;
-        std::vector<float> leanA(a.size()), leanB(a.size()), directA(a.size()), directB(a.size());
-        size_t start = 0;
-        for (int block = 0; start < a.size(); ++block) {
-            const float threshold = start < 14000 ? 0.0f : -6.0f;
-            setLimiterParameters(lean, threshold, -1.0f, 30.0f, kRate);
-            setLimiterParameters(direct.l, threshold, -1.0f, 30.0f, kRate);
-            const int n = static_cast<int>(std::min<size_t>(1 + (block * 37) % 64, a.size() - start));
-            const float* inB = shared ? &a[start] : &b[start];
-            float* outB = shared ? &leanA[start] : &leanB[start];
-            limitBlock(lean, &a[start], inB, &leanA[start], outB, n);
-            direct.run(&a[start], inB, &directA[start], shared ? &directA[start] : &directB[start], n);
-            start += static_cast<size_t>(n);
+        for (const bool turns : {false, true}) {
+            Limiter lean;
+            DirectLimiter direct;
+            std::vector<float> leanA(a.size()), leanB(a.size()), directA(a.size()), directB(a.size());
+            size_t start = 0;
+            for (int block = 0; start < a.size(); ++block) {
+                const float threshold = start < 14000 ? 0.0f : -6.0f;
+                setLimiterParameters(lean, threshold, -1.0f, 30.0f, kRate);
+                setLimiterParameters(direct.l, threshold, -1.0f, 30.0f, kRate);
+                const int n = static_cast<int>(std::min<size_t>(turns ? 64 : 1 + (block * 37) % 64, a.size() - start));
+                const float* inB = shared ? &a[start] : &b[start];
+                float* outB = shared ? &leanA[start] : &leanB[start];
+                limitBlock(lean, &a[start], inB, &leanA[start], outB, n);
+                direct.run(&a[start], inB, &directA[start], shared ? &directA[start] : &directB[start], n);
+                start += static_cast<size_t>(n);
+            }
+            EXPECT_EQ(0, std::memcmp(leanA.data(), directA.data(), a.size() * sizeof(float))) << shared << turns;
+            EXPECT_EQ(0, std::memcmp(leanB.data(), directB.data(), a.size() * sizeof(float))) << shared << turns;
+            EXPECT_EQ(0, std::memcmp(&lean, &direct.l, sizeof lean)) << shared << turns;
         }
-        EXPECT_EQ(0, std::memcmp(leanA.data(), directA.data(), a.size() * sizeof(float))) << shared;
-        EXPECT_EQ(0, std::memcmp(leanB.data(), directB.data(), a.size() * sizeof(float))) << shared;
-        EXPECT_EQ(0, std::memcmp(&lean, &direct.l, sizeof lean)) << shared;
     }
 }
 
