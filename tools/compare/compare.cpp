@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VendorRequests.h"
 #include "tools/host/EventList.h"
 #include "tools/host/Instance.h"
 #include "tools/host/Module.h"
@@ -128,10 +129,6 @@ float randomNormalized(Random& random) {
     }
 }
 
-// The plug-in family's own request, and its bulk write of plain values.
-constexpr int32_t kFamilyRequest = mpc::fourCharCode('M', 'P', 'c', 's');
-constexpr intptr_t kWritePlainValues = 2;
-
 struct Difference {
     std::string what;
 };
@@ -233,7 +230,8 @@ public:
         intptr_t answers[2];
         for (int m = 0; m < 2; ++m) {
             std::vector<unsigned char> copy = bytes;
-            answers[m] = instances[m].call(mpc::effVendorSpecific, kFamilyRequest, kWritePlainValues, copy.data());
+            answers[m] =
+                instances[m].call(mpc::effVendorSpecific, mpc::kSdkToolsRequest, mpc::kSetPlainValues, copy.data());
         }
         if (answers[0] != answers[1]) {
             diff.what = "the bulk write answered differently";
