@@ -63,13 +63,14 @@ exports)
   exported=$(dynamic_symbols | awk '$1 != "UND" && ($2 == "GLOBAL" || $2 == "WEAK") { print $4 }' |
     grep -Ev '^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|__end__|_bss_end__)$' | sort || true)
   [ "$exported" = "$expected" ] || fail "exports are not exactly $*:"$'\n'"$exported"
+  symbols=$(dynamic_symbols)
   for symbol in "$@"; do
-    dynamic_symbols | grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" || fail "$symbol is not a global function"
+    grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$symbols" || fail "$symbol is not a global function"
   done
   echo "exports $* only"
   ;;
 text-relocations)
-  if "$readelf" -d "$module" | grep -q TEXTREL; then
+  if grep -q TEXTREL <<<"$("$readelf" -d "$module")"; then
     fail "module has text relocations"
   fi
   echo "no text relocations"
