@@ -59,8 +59,8 @@ TEST(InstanceLifecycle, AThousandInstancesDrivenAndClosedLeaveTheHeapAsItWas) {
     }
     const size_t margin = perInstance / 8;
     const size_t leakOfOneBlockEach = kSmallestBlock * (kRounds - 1) * kPerRound;
-    ASSERT_LT(margin, leakOfOneBlockEach) << "an instance of " << perInstance
-                                          << " bytes makes the margin hide a leak of one block per instance";
+    ASSERT_LT(margin, leakOfOneBlockEach)
+        << "an instance of " << perInstance << " bytes makes the margin hide a leak of one block per instance";
     EXPECT_LE(heapInUse(), settled + margin)
         << "the heap grew by " << heapInUse() - settled << " bytes over " << (kRounds - 1) * kPerRound
         << " instances; one instance holds " << perInstance;

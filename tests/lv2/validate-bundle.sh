@@ -31,8 +31,13 @@ expect() { grep -qE "$1" <<< "$info" || { echo "$info"; fail "lv2info shows no l
 # The adapter's port order: a control input per parameter, the latency
 # output, the audio outputs, the event input last; the counts are lv2info's.
 ports=$(grep -cE '^\s*Symbol:' <<< "$info")
-controls=$(grep -A1 -E '^\s*Type:\s+\S+#ControlPort$' <<< "$info" | grep -cE '^\s+\S+#InputPort$' || true)
-outputs=$(grep -A1 -E '^\s*Type:\s+\S+#AudioPort$' <<< "$info" | grep -cE '^\s+\S+#OutputPort$' || true)
+# Ports of both classes, whichever order lv2info lists a port's classes in.
+count_ports() {
+  awk -v a="#$1\$" -v b="#$2\$" '/^[[:space:]]*Port [0-9]+:$/ { if (x && y) n++; x = y = 0 }
+    $0 ~ a { x = 1 } $0 ~ b { y = 1 } END { if (x && y) n++; print n + 0 }' <<< "$info"
+}
+controls=$(count_ports ControlPort InputPort)
+outputs=$(count_ports AudioPort OutputPort)
 [ "$ports" -eq $((controls + outputs + 2)) ] ||
   fail "$ports ports are not $controls controls, the latency, $outputs outputs and the events"
 expect '^\s*Class:\s+Instrument Plugin$'
