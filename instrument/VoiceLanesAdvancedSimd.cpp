@@ -68,7 +68,6 @@ int soundingSlots(const int32_t* active) {
 void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                           const VoiceTiming& timing, float* kick, float* pulse, int count) {
     alignas(16) float kickRows[4 * kBankBlock];
-    alignas(16) float pulseRows[4 * kBankBlock];
     const float32x4_t one = vdupq_n_f32(1.0f);
     const float32x4_t zero = vdupq_n_f32(0.0f);
     const float32x4_t sampleRate = vdupq_n_f32(timing.sampleRate);
@@ -82,7 +81,6 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
     const float32x4_t kickWeight = vdupq_n_f32(kKickWeight);
     const float32x4_t endLevel = vdupq_n_f32(kVoiceEndLevel);
 
-    bool pulsed = false;  // a sample of the stretch was in some slot's head
     // Generator steps of tail samples, added to noise.behind at the end: a
     // slot's head is the start of its life and a stretch starts no hit, so
     // every head sample of a stretch comes before its first tail sample.
@@ -133,7 +131,7 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
             // its values are needed only while a slot is in its click.
             if (vmaxvq_u32(head) == 0) {
                 untaken += stepsPerSample;
-                vst1q_f32(pulseRows + 4 * n, zero);
+                pulse[n] = 0.0f;
             } else {
                 alignas(16) int32_t states[kNumVoices] = {};
                 for (int k = 0; k < kNumVoices; ++k) {
@@ -156,8 +154,9 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
                 const float32x4_t fall = vbslq_f32(vcltq_f32(fallRatio, one), fallRatio, one);
                 const float32x4_t shape = vmulq_f32(vmulq_f32(rise, fall), velocity);
                 const uint32x4_t pulsing = vandq_u32(head, vcltq_f32(age, vdupq_n_f32(timing.pulseEndBound)));
-                vst1q_f32(pulseRows + 4 * n, keepWhere(pulsing, vmulq_f32(vdupq_n_f32(kPulseWeight), shape)));
-                pulsed = true;
+                alignas(16) float shares[kNumVoices];
+                vst1q_f32(shares, keepWhere(pulsing, vmulq_f32(vdupq_n_f32(kPulseWeight), shape)));
+                pulse[n] = (((0.0f + shares[0]) + shares[1]) + shares[2]) + shares[3];
 
                 const float32x4_t clickTerm = vmulq_f32(vmulq_f32(click, clickEnv), coloured);
                 const float32x4_t xh =
@@ -188,13 +187,11 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
         vst1q_s32(bank.active, vreinterpretq_s32_u32(active));
     }
     noise.behind += untaken;
-    for (int k = 4 * n; k < 4 * count; ++k) kickRows[k] = 0.0f;
-    sumRowsInSlotOrder(kickRows, kick, count);
-    if (pulsed) {
-        for (int k = 4 * n; k < 4 * count; ++k) pulseRows[k] = 0.0f;
-        sumRowsInSlotOrder(pulseRows, pulse, count);
-    } else {
-        for (int k = 0; k < count; ++k) pulse[k] = 0.0f;
+    sumRowsInSlotOrder(kickRows, kick, n);
+    // Every slot ended before the stretch did.
+    for (int k = n; k < count; ++k) {
+        kick[k] = 0.0f;
+        pulse[k] = 0.0f;
     }
 }
 

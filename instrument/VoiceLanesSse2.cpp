@@ -62,7 +62,6 @@ void readTable(const float* sineTable, __m128i index, __m128& low, __m128& high)
 void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                           const VoiceTiming& timing, float* kick, float* pulse, int count) {
     alignas(16) float kickRows[4 * kBankBlock];
-    alignas(16) float pulseRows[4 * kBankBlock];
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 zero = _mm_setzero_ps();
     const __m128 sampleRate = _mm_set1_ps(timing.sampleRate);
@@ -76,7 +75,6 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
     const __m128 kickWeight = _mm_set1_ps(kKickWeight);
     const __m128 endLevel = _mm_set1_ps(kVoiceEndLevel);
 
-    bool pulsed = false;  // a sample of the stretch was in some slot's head
     // Generator steps of tail samples, added to noise.behind at the end: a
     // slot's head is the start of its life and a stretch starts no hit, so
     // every head sample of a stretch comes before its first tail sample.
@@ -130,7 +128,7 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
             // its values are needed only while a slot is in its click.
             if (_mm_movemask_ps(head) == 0) {
                 untaken += stepsPerSample;
-                _mm_store_ps(pulseRows + 4 * n, zero);
+                pulse[n] = 0.0f;
             } else {
                 alignas(16) int32_t states[kNumVoices] = {};
                 for (int k = 0; k < kNumVoices; ++k) {
@@ -154,8 +152,9 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
                 const __m128 fall = select(_mm_cmplt_ps(fallRatio, one), fallRatio, one);
                 const __m128 shape = _mm_mul_ps(_mm_mul_ps(rise, fall), velocity);
                 const __m128 pulsing = _mm_and_ps(head, _mm_cmplt_ps(age, _mm_set1_ps(timing.pulseEndBound)));
-                _mm_store_ps(pulseRows + 4 * n, _mm_and_ps(pulsing, _mm_mul_ps(_mm_set1_ps(kPulseWeight), shape)));
-                pulsed = true;
+                alignas(16) float shares[kNumVoices];
+                _mm_store_ps(shares, _mm_and_ps(pulsing, _mm_mul_ps(_mm_set1_ps(kPulseWeight), shape)));
+                pulse[n] = (((0.0f + shares[0]) + shares[1]) + shares[2]) + shares[3];
 
                 const __m128 clickTerm = _mm_mul_ps(_mm_mul_ps(click, clickEnv), coloured);
                 const __m128 xh =
@@ -188,13 +187,11 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
         _mm_store_si128(reinterpret_cast<__m128i*>(bank.active), _mm_castps_si128(active));
     }
     noise.behind += untaken;
-    for (int k = 4 * n; k < 4 * count; ++k) kickRows[k] = 0.0f;
-    sumRowsInSlotOrder(kickRows, kick, count);
-    if (pulsed) {
-        for (int k = 4 * n; k < 4 * count; ++k) pulseRows[k] = 0.0f;
-        sumRowsInSlotOrder(pulseRows, pulse, count);
-    } else {
-        for (int k = 0; k < count; ++k) pulse[k] = 0.0f;
+    sumRowsInSlotOrder(kickRows, kick, n);
+    // Every slot ended before the stretch did.
+    for (int k = n; k < count; ++k) {
+        kick[k] = 0.0f;
+        pulse[k] = 0.0f;
     }
 }
 
