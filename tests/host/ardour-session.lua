@@ -56,11 +56,14 @@ local function instrumentOf(session)
   return proc
 end
 
--- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH);
--- LV2 bundles are found where LV2 hosts look.
+-- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH),
+-- and so is the folder of Debian's own VST packages; LV2 bundles are found
+-- where LV2 hosts look.
 local searchPath = ARDOUR.config():get_plugin_path_lxvst()
-if format == "LXVST" and not string.find(":" .. searchPath .. ":", ":" .. vstDir .. ":", 1, true) then
-  fail(vstDir .. " is not on Ardour's search path " .. searchPath)
+for _, dir in ipairs({vstDir, "/usr/lib/lxvst"}) do
+  if format == "LXVST" and not string.find(":" .. searchPath .. ":", ":" .. dir .. ":", 1, true) then
+    fail(dir .. " is not on Ardour's search path " .. searchPath)
+  end
 end
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend then fail("no Dummy backend") end

@@ -24,7 +24,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/cache" "$work/config" "$work/home/.vst" "$work/home/.lv2" "$work/formats" "$work/export"
+mkdir -p "$work/cache" "$work/config" "$work/home" "$work/formats" "$work/export"
 export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
 cp "$here"/ardour-export/* "$work/formats/"
@@ -34,17 +34,19 @@ if [ $format = LV2 ]; then
   # themselves; no scan is needed.
   unset LV2_PATH
   plugins=$HOME/.lv2
+  mkdir -p "$plugins"
   cp -r "$bundle" "$plugins/"
   phase_args=(LV2 "$uri")
 else
   # One user's install as docs/using.md gives it: the module in ~/.vst, and
   # that folder put on the host's search path with the system folders.
   plugins=$HOME/.vst
-  export LXVST_PATH="$HOME/.vst:/usr/local/lib/vst:/usr/lib/vst"
+  export LXVST_PATH="$HOME/.vst:/usr/local/lib/lxvst:/usr/lib/lxvst:/usr/local/lib/vst:/usr/lib/vst"
   phase_args=()
+  mkdir -p ~/.vst
+  cp "$module" ~/.vst/
   # The session program only reads the scanner's cache, and trusts it only
   # when it is newer than the module.
-  cp "$module" "$plugins/TUNDRIX.so"
   touch -d '-1 minute' "$plugins/TUNDRIX.so"
   LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.so" > "$work/scan.log" 2>&1 \
     || { cat "$work/scan.log"; exit 1; }
