@@ -659,6 +659,14 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         const std::string whole = slurp(cut);
         std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, 30);
     }
+    // A whole track, where the header announces two.
+    const std::string missingTrack = folder.base + "/missing-track.mid";
+    {
+        MidiBytes().tempo(0, 120.0).note(0, 0, 127).save(missingTrack);
+        std::string bytes = slurp(missingTrack);
+        bytes[11] = 2;
+        std::ofstream(missingTrack, std::ios::binary | std::ios::trunc) << bytes;
+    }
     const std::string kickTakes =
         "it takes one of \"808 Soft Sub\", \"808 Deep\", \"808 Tight\", \"808 Long\", \"808 Driven\", "
         "\"909 Classic\", \"909 Punch\", \"909 Deep\", \"909 Hard\", \"909 Snap\" (or 0 to 9)";
@@ -733,6 +741,9 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         {{kModule, out, "--midi", text}, kFailed, "cannot read MIDI file " + text + ": not a standard MIDI file"},
         {{kModule, out, "--midi", folder.path}, kFailed, "cannot read MIDI file " + folder.path + ": it is a folder"},
         {{kModule, out, "--midi", cut}, kFailed, "cannot read MIDI file " + cut + ": cut short"},
+        {{kModule, out, "--midi", missingTrack},
+         kFailed,
+         "cannot read MIDI file " + missingTrack + ": cut short: it announces 2 tracks and holds 1"},
         {{kModule, out, "--midi", tempoOnly}, kFailed, "the MIDI file " + tempoOnly + " holds no note-on"},
         {{kModule, folder / "no/a.wav"}, kFailed, "cannot write " + folder / "no/a.wav" + ": no folder " + folder / "no"},
         {{kModule, "/dev/null/a.wav"}, kFailed, "cannot write /dev/null/a.wav: Not a directory"},
