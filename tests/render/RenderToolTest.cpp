@@ -575,6 +575,11 @@ TEST(RenderTool, OutputsReplaceFilesInPlaceAndWriteThroughLinksAndToStandardOutp
     const Outcome toFile = render(folder, with({kModule, "-"}, oneBar));
     ASSERT_EQ(toFile.status, 0) << toFile.err;
     EXPECT_TRUE(toFile.out == slurp(out)) << "standard output is not the same WAV";
+    // A reader that goes away early ends the render as SIGPIPE does.
+    const Outcome cut = shell(folder, "bash -c \"'" + std::string(kRenderer) + "' '" + kModule +
+                                          "' - --bars 1000 | head -c 100 > /dev/null; exit \\${PIPESTATUS[0]}\"");
+    EXPECT_EQ(cut.status, 128 + SIGPIPE) << cut.err;
+    EXPECT_EQ(cut.err, "tundrix-render: interrupted by SIGPIPE: standard output ends early\n");
     for (const std::string& format : {std::string("wav"), std::string("flac")}) {
         const std::string piped = folder / ("piped." + format);
         const Outcome run = shell(folder, "'" + std::string(kRenderer) + "' '" + kModule +

@@ -66,7 +66,7 @@ std::string signalName(int signal) {
 }
 
 Interrupted::Interrupted(int which)
-    : RenderError("interrupted by " + signalName(which) + ": nothing written"), signal(which) {}
+    : RenderError("interrupted by " + signalName(which)), signal(which) {}
 
 Tundrix::Tundrix(const std::string& path) {
     // A name without a slash would send the loader down the library path.
@@ -97,7 +97,9 @@ std::unique_ptr<host::Instance> Tundrix::instance() {
     return made;
 }
 
-int64_t stream(host::Instance& instance, AudioFileWriter& writer, const StreamPlan& plan) {
+namespace {
+
+int64_t streamBlocks(host::Instance& instance, AudioFileWriter& writer, const StreamPlan& plan) {
     const auto latency = static_cast<int64_t>(std::max(instance.effect->initialDelay, 0));
     const size_t width = plan.channels.size();
     std::vector<float> interleaved(static_cast<size_t>(plan.blockSize) * width);
@@ -149,6 +151,21 @@ int64_t stream(host::Instance& instance, AudioFileWriter& writer, const StreamPl
     }
     writeSilence(std::max<int64_t>(0, plan.frames - writer.framesWritten()));
     return writer.framesWritten();
+}
+
+}  // namespace
+
+int64_t stream(host::Instance& instance, AudioFileWriter& writer, const StreamPlan& plan) {
+    try {
+        return streamBlocks(instance, writer, plan);
+    } catch (const Interrupted&) {
+        throw;
+    } catch (const RenderError&) {
+        // A write cut short by a signal (a reader of standard output gone:
+        // SIGPIPE) is the signal's doing.
+        if (interrupted) throw Interrupted(interrupted);
+        throw;
+    }
 }
 
 }  // namespace render

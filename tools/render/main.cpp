@@ -417,7 +417,8 @@ int main(int argc, char** argv) {
     try {
         return run(options);
     } catch (const render::Interrupted& stop) {
-        std::fprintf(stderr, "tundrix-render: %s\n", stop.what());
+        std::fprintf(stderr, "tundrix-render: %s: %s\n", stop.what(),
+                     options.output == "-" ? "standard output ends early" : "nothing written");
         render::endBySignal(stop.signal);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tundrix-render: %s (--help tells more)\n", error.what());
