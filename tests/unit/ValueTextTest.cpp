@@ -1,13 +1,12 @@
 // The value rule's two readings: the host reading that effString2Parameter
 // answers by, and the person reading of command lines and sound lists.
 
-#include "core/ValueText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
+#include "core/ValueText.h"
 #include "tests/support/Parameters.h"
 
 namespace {
@@ -117,9 +116,9 @@ TEST(ValueText, HostTextGivesTheSameValueBack) {
     const struct {
         mpc::Parameter (*parameter)();
         float plain;
-    } cases[] = {{level, -6.5f},         {level, 0.1f},  {level, -39.999996f}, {level, 5.9999995f},
-                 {swing, 62.123456f},    {ghost, 1.0f},  {ghost, 0.0f},        {pattern, 2.0f},
-                 {pattern, 0.0f},        {steps, 16.0f}, {level, 1.0e-7f},     {level, -0.0f}};
+    } cases[] = {{level, -6.5f},      {level, 0.1f},  {level, -39.999996f}, {level, 5.9999995f},
+                 {swing, 62.123456f}, {ghost, 1.0f},  {ghost, 0.0f},        {pattern, 2.0f},
+                 {pattern, 0.0f},     {steps, 16.0f}, {level, 1.0e-7f},     {level, -0.0f}};
     for (const auto& c : cases) {
         const mpc::Parameter parameter = c.parameter();
         const std::string text = mpc::hostText(parameter, c.plain);

@@ -9,10 +9,10 @@ namespace host {
 
 mpc::Parameter ruleParameter(const ParameterInfo& parameter) {
     mpc::Parameter rule;
-    rule.kind = parameter.isChoice()         ? mpc::ParameterKind::Choice
-                : parameter.isBool()         ? mpc::ParameterKind::Bool
-                : parameter.kind == "int"    ? mpc::ParameterKind::Int
-                                             : mpc::ParameterKind::Float;
+    rule.kind = parameter.isChoice()      ? mpc::ParameterKind::Choice
+                : parameter.isBool()      ? mpc::ParameterKind::Bool
+                : parameter.kind == "int" ? mpc::ParameterKind::Int
+                                          : mpc::ParameterKind::Float;
     rule.id = parameter.id;
     rule.name = parameter.name;
     rule.unit = parameter.unit;

@@ -140,7 +140,7 @@ std::string describe(const OutputChoice& choice) {
     if (choice.format == FileFormat::Ogg) return "Ogg Vorbis";
     const char* container =
         choice.format == FileFormat::Flac ? "FLAC" : (choice.format == FileFormat::Aiff ? "AIFF" : "WAV");
-    const char* depth = choice.depth == SampleDepth::Pcm16 ? (choice.dither ? "16-bit dithered" : "16-bit")
+    const char* depth = choice.depth == SampleDepth::Pcm16   ? (choice.dither ? "16-bit dithered" : "16-bit")
                         : choice.depth == SampleDepth::Pcm24 ? "24-bit"
                                                              : "float";
     return std::string(container) + " " + depth;
@@ -148,7 +148,12 @@ std::string describe(const OutputChoice& choice) {
 
 AudioFileWriter::AudioFileWriter(const std::string& path, const OutputChoice& choice, int channels, int sampleRate,
                                  int64_t mostFrames)
-    : path_(path), target_(path), channels_(channels), depth_(choice.depth), dither_(choice.dither), noise_(kDitherSeed) {
+    : path_(path),
+      target_(path),
+      channels_(channels),
+      depth_(choice.depth),
+      dither_(choice.dither),
+      noise_(kDitherSeed) {
     if ((choice.format == FileFormat::Flac) && choice.depth == SampleDepth::Float) {
         throw RenderError("FLAC holds 16-bit or 24-bit samples, not float: choose --depth 16 or 24");
     }

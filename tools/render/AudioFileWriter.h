@@ -46,8 +46,8 @@ private:
     void openStandardOutput(const OutputChoice& choice, int sampleRate, int64_t mostFrames);
     void fail(const std::string& reason);
 
-    std::string path_;     // as given
-    std::string target_;   // the file renamed over: path_, or what its link points to
+    std::string path_;    // as given
+    std::string target_;  // the file renamed over: path_, or what its link points to
     std::string temporary_;
     SNDFILE* file_ = nullptr;
     int channels_;

@@ -26,8 +26,8 @@ struct TempoChange {
 struct MidiFile {
     std::vector<NoteOn> notes;        // in time order
     std::vector<TempoChange> tempos;  // in time order, the first at 0
-    double lengthSeconds = 0.0;     // to the last End of Track
-    double lastEventSeconds = 0.0;  // the last note or other channel message
+    double lengthSeconds = 0.0;       // to the last End of Track
+    double lastEventSeconds = 0.0;    // the last note or other channel message
 
     // Reads the whole file first, so that a pipe serves as well as a file.
     // Throws RenderError with the reason: unreadable, not MIDI, cut short,

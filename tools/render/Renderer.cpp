@@ -65,8 +65,7 @@ std::string signalName(int signal) {
     }
 }
 
-Interrupted::Interrupted(int which)
-    : RenderError("interrupted by " + signalName(which)), signal(which) {}
+Interrupted::Interrupted(int which) : RenderError("interrupted by " + signalName(which)), signal(which) {}
 
 Tundrix::Tundrix(const std::string& path) {
     // A name without a slash would send the loader down the library path.

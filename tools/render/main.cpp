@@ -416,15 +416,19 @@ int main(int argc, char** argv) {
     }
     try {
         return run(options);
-    } catch (const render::Interrupted& stop) {
-        std::fprintf(stderr, "tundrix-render: %s: %s\n", stop.what(),
-                     options.output == "-" ? "standard output ends early" : "nothing written");
-        render::endBySignal(stop.signal);
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tundrix-render: %s (--help tells more)\n", error.what());
         return 2;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tundrix-render: %s\n", error.what());
-        return 1;
+        // A signal may also end a render by failing what it interrupted (a
+        // read from a pipe): the signal is what the user sees.
+        if (render::interrupted == 0) {
+            std::fprintf(stderr, "tundrix-render: %s\n", error.what());
+            return 1;
+        }
     }
+    const render::Interrupted stop(render::interrupted);
+    std::fprintf(stderr, "tundrix-render: %s: %s\n", stop.what(),
+                 options.output == "-" ? "standard output ends early" : "nothing written");
+    render::endBySignal(stop.signal);
 }
