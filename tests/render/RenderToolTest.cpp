@@ -413,8 +413,10 @@ TEST(RenderTool, OneShotsAreEachModelsFullVelocityHitWithItsWholeTail) {
     }
 
     Folder one;
-    ASSERT_EQ(render(one, {kModule, one.path, "--one-shots", "--model", "909 Punch", "--format", "flac"}).status, 0);
-    EXPECT_EQ(one.files(), std::vector<std::string>{"909 Punch.flac"});
+    ASSERT_EQ(render(one, {kModule, one.path, "--one-shots", "--model", "909 punch", "--model", "0", "--format", "flac"})
+                  .status,
+              0);
+    EXPECT_EQ(one.files(), (std::vector<std::string>{"808 Soft Sub.flac", "909 Punch.flac"}));
 }
 
 // A factory sound by name and its file give the same sound, the preset's own:

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ValueText.h"
 #include "tools/host/EventList.h"
+#include "tools/host/ParameterText.h"
 #include "tools/render/AudioFileWriter.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/ParameterSettings.h"
@@ -59,7 +61,7 @@ What to render (the pattern unless --midi or --one-shots):
   --bars N            bars of the pattern, 1 to 100000 (default 4)
   --seconds S         the pattern for S seconds instead of whole bars
   --bpm T             tempo, 20 to 400 (default 120)
-  --start B           bar the transport starts at, 0 or more (default 0)
+  --start B           bar the transport starts at, 0 to 100000 (default 0)
   --midi FILE         play a standard MIDI file (also - or /dev/stdin): its note-ons on
                       every channel, its tempo map driving the transport, Auto Clock
                       off unless --set clock=On. The render ends when the file's last
@@ -67,7 +69,8 @@ What to render (the pattern unless --midi or --one-shots):
   --to-end-of-track   with --midi, play on to the file's End of Track
   --one-shots         one mono file per model into the folder OUTPUT: one hit at full
                       velocity with its whole tail, named after the model
-  --model NAME        with --one-shots, only this model (repeatable)
+  --model NAME        with --one-shots, only this model, by name in any case or by
+                      number (repeatable)
   --tail, --no-tail   let the last hit ring to its end past the last bar (default), or
                       cut the render at the bar line
 
@@ -313,12 +316,19 @@ void renderMidi(render::Tundrix& tundrix, const Options& options, const Settings
 void renderOneShots(render::Tundrix& tundrix, const Options& options, const Settings& settings,
                     const render::PresetChunk* preset) {
     const host::ParameterInfo& kick = *tundrix.descriptor.find("kick");
-    std::vector<std::string> models = options.models.empty() ? kick.choices : options.models;
-    for (const std::string& model : models) {
-        if (std::find(kick.choices.begin(), kick.choices.end(), model) == kick.choices.end()) {
-            std::string names;
-            for (const std::string& choice : kick.choices) names += (names.empty() ? "" : ", ") + choice;
-            throw RenderError("no model \"" + model + "\": the models are " + names);
+    std::vector<std::string> models = kick.choices;
+    if (!options.models.empty()) {
+        // Each model as Kick takes it: its name in any case, or its number.
+        models.clear();
+        const mpc::Parameter rule = host::ruleParameter(kick);
+        for (const std::string& model : options.models) {
+            float index = 0.0f;
+            if (!mpc::personValueFromText(rule, model, index).empty()) {
+                std::string names;
+                for (const std::string& choice : kick.choices) names += (names.empty() ? "" : ", ") + choice;
+                throw RenderError("no model \"" + model + "\": the models are " + names);
+            }
+            models.push_back(kick.choices[static_cast<size_t>(index)]);
         }
     }
     if (mkdir(options.output.c_str(), 0777) != 0 && errno != EEXIST) {
