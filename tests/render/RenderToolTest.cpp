@@ -473,6 +473,12 @@ TEST(RenderTool, MidiRendersEndAfterTheLastNoteUnlessToTheEndOfTrack) {
                   .status,
               0);
     EXPECT_EQ(readSound(folder / "b.wav").info.frames, 8 * kFramesPerBeat);
+    // A long kick rings past its note-off, unless the tail is cut there.
+    const std::vector<std::string> longKick = {"--midi", folder / "late-end.mid", "--set", "kick=808 Long"};
+    ASSERT_EQ(render(folder, with({kModule, folder / "long.wav"}, longKick)).status, 0);
+    EXPECT_GT(readSound(folder / "long.wav").info.frames, kFramesPerBeat);
+    ASSERT_EQ(render(folder, with({kModule, folder / "cut.wav", "--no-tail"}, longKick)).status, 0);
+    EXPECT_EQ(readSound(folder / "cut.wav").info.frames, kFramesPerBeat / 8);
     const Outcome piped = shell(folder, "cat '" + folder / "late-end.mid" + "' | '" + kRenderer + "' '" + kModule +
                                             "' '" + folder / "c.wav" + "' --midi - --output main --set 'kick=909 Snap'"
                                             " --set decay=30");
