@@ -1,7 +1,9 @@
 -- Drives a headless Ardour session with TUNDRIX on a MIDI track.
---   create VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: new 48 kHz session,
---     Ghost off, exports "ghosted", "default" and "loud", sets Level to its
---     top, saves.
+--   create VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: new 48 kHz session;
+--     with four outputs, the panner bypassed and outputs 3 and 4 off the
+--     master bus, exports "flexible-ghosted" and, Ghost off, "flexible"; then
+--     with strict I/O "ghosted", Ghost off "default", Level at its top "loud";
+--     saves.
 --   reopen VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: loads the saved
 --     session, checks the restored parameters and exports "reopened".
 -- FORMAT is LXVST (the default, ID the plug-in's name) or LV2 (ID its URI).
@@ -90,14 +92,39 @@ local function create()
                                         false)
   if tracks:size() ~= 1 then fail("new_midi_track") end
   -- Without strict I/O the track takes all four outputs, the key pair too.
-  if tracks:front():n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
-  if not tracks:front():set_strict_io(true) then fail("set_strict_io") end
-  if tracks:front():n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
+  local track = tracks:front()
+  if track:n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 1)
   expectParam(proc, kClock, "clock", 1)
   expectParam(proc, kPattern, "pattern", 0)
   local defaultLevel = param(proc, kLevel, "level")
+
+  -- Ready for side-chaining as the guide sets it up: the panner that would
+  -- spread the four outputs bypassed, and outputs 3 and 4 taken off the
+  -- master bus, where Ardour connects them.
+  track:panner_shell():set_bypassed(true)
+  -- Ardour connects a new track's outputs from a thread of its own: once it
+  -- has, outputs 3 and 4 can be taken off again.
+  local outputs = track:output()
+  for _ = 1, 10000 do
+    if outputs:audio(2):connected() and outputs:audio(3):connected() then break end
+    ARDOUR.LuaAPI.usleep(1000)
+  end
+  if not (outputs:audio(2):connected() and outputs:audio(3):connected()) then
+    fail("Ardour did not connect outputs 3 and 4 to the master bus")
+  end
+  for n = 2, 3 do
+    track:output():audio(n):disconnect_all()
+    if track:output():audio(n):connected() then fail("output " .. (n + 1) .. " is still connected") end
+  end
+  export(session, "flexible-ghosted", 2)
+  if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end
+  export(session, "flexible", 4)
+  if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 1) then fail("setting ghost") end
+
+  if not track:set_strict_io(true) then fail("set_strict_io") end
+  if track:n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
 
   export(session, "ghosted", 2)
   if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end

@@ -2,8 +2,10 @@
 # Plays the built module in a real host: a headless Ardour 7 session at
 # 48 kHz (Dummy backend, 120 BPM) with TUNDRIX on a MIDI track. Its Auto Clock
 # plays one kick per beat while the export rolls the transport. Checks the
-# exported audio, then that a saved and reopened session restores the
-# parameters and still plays. Skipped (exit 77) without Ardour or sox.
+# exported audio (with four outputs set up for side-chaining as
+# docs/using.md has it, the master bus carries the main pair alone), then
+# that a saved and reopened session restores the parameters and still plays.
+# Skipped (exit 77) without Ardour or sox.
 #   ardour-session.sh TUNDRIX.so               the VST module
 #   ardour-session.sh --lv2 TUNDRIX.lv2 URI    the LV2 bundle, by its URI
 set -euo pipefail
@@ -115,6 +117,17 @@ default=$(peak "$work/export/default.wav" 0 $((4 * rate)))
 echo "default: peak $default"
 holds "$default" '<' 1.0 || fail "the default export clips"
 check_beats default
+
+# Four outputs for side-chaining with the key pair taken off the master bus:
+# the master carries the main pair alone, silent while Ghost is on.
+check_file flexible-ghosted 2
+holds "$(peak "$work/export/flexible-ghosted.wav" 0 $((2 * rate)))" '==' 0 \
+  || fail "with four outputs and Ghost on the master bus is not silent"
+check_file flexible 4
+flexible=$(peak "$work/export/flexible.wav" 0 $((4 * rate)))
+echo "flexible: peak $flexible"
+holds "$(awk -v a="$flexible" -v b="$default" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" '<' 0.001 \
+  || fail "with four outputs the master bus does not carry the main pair alone"
 
 # Level at its top drives the limiter: the peak holds at its -1 dB ceiling.
 ceiling=0.8913
