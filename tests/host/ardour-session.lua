@@ -81,6 +81,12 @@ local function create()
 
   local info = ARDOUR.LuaAPI.new_plugin_info(pluginId, ARDOUR.PluginType[format])
   if info:isnil() then fail("Ardour does not know " .. pluginId) end
+  -- The track's ports are connected here, not by Ardour's auto-connect
+  -- thread: Ardour 7.3 changes the port connections there while this thread
+  -- reads them to update the latencies (set_strict_io below), and now and
+  -- then crashes on the half-changed set.
+  ARDOUR.config():set_input_auto_connect(ARDOUR.AutoConnectOption.ManualConnect)
+  ARDOUR.config():set_output_auto_connect(ARDOUR.AutoConnectOption.ManualConnect)
   -- The track is made without strict I/O and switched to it afterwards. Made
   -- with it, inserting the instrument now and then fails to register the
   -- track's "audio_out 1" ("Port already exists") and Ardour 7.3 aborts.
@@ -94,37 +100,39 @@ local function create()
   -- Without strict I/O the track takes all four outputs, the key pair too.
   local track = tracks:front()
   if track:n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
+  local master = session:master_out()
+  local function connectMainPair()
+    for channel = 0, 1 do
+      local input = master:input():audio(channel):name()
+      if track:output():audio(channel):connect(input) ~= 0 then fail("connecting the track to " .. input) end
+    end
+  end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 1)
   expectParam(proc, kClock, "clock", 1)
   expectParam(proc, kPattern, "pattern", 0)
   local defaultLevel = param(proc, kLevel, "level")
 
-  -- Ready for side-chaining as the guide sets it up: the panner that would
-  -- spread the four outputs bypassed, and outputs 3 and 4 taken off the
-  -- master bus, where Ardour connects them.
+  -- Ready for side-chaining as the guide sets it up: the main pair to the
+  -- master bus, outputs 3 and 4 nowhere (where Ardour's own auto-connect,
+  -- off here, would have put them on the master bus too), and the panner,
+  -- which would spread all four outputs over the track's four, bypassed.
   track:panner_shell():set_bypassed(true)
-  -- Ardour connects a new track's outputs from a thread of its own: once it
-  -- has, outputs 3 and 4 can be taken off again.
-  local outputs = track:output()
-  for _ = 1, 10000 do
-    if outputs:audio(2):connected() and outputs:audio(3):connected() then break end
-    ARDOUR.LuaAPI.usleep(1000)
-  end
-  if not (outputs:audio(2):connected() and outputs:audio(3):connected()) then
-    fail("Ardour did not connect outputs 3 and 4 to the master bus")
-  end
+  connectMainPair()
   for n = 2, 3 do
-    track:output():audio(n):disconnect_all()
-    if track:output():audio(n):connected() then fail("output " .. (n + 1) .. " is still connected") end
+    if track:output():audio(n):connected() then fail("output " .. (n + 1) .. " is connected") end
   end
   export(session, "flexible-ghosted", 2)
   if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end
   export(session, "flexible", 4)
   if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 1) then fail("setting ghost") end
+  track:panner_shell():set_bypassed(false)
+  for channel = 0, 1 do track:output():audio(channel):disconnect_all() end
 
   if not track:set_strict_io(true) then fail("set_strict_io") end
   if track:n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
+  -- The main pair to the master bus, which the exports record.
+  connectMainPair()
 
   export(session, "ghosted", 2)
   if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end
