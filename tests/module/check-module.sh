@@ -61,11 +61,11 @@ exports)
   exported=$(dynamic_symbols | awk '$1 != "UND" && ($2 == "GLOBAL" || $2 == "WEAK") { print $4 }' |
     grep -Ev '^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|__end__|_bss_end__)$' || true)
   [ "$exported" = "$symbol" ] || fail "exports are not exactly $symbol:"$'\n'"$exported"
-  dynamic_symbols | grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" || fail "$symbol is not a global function"
+  grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$(dynamic_symbols)" || fail "$symbol is not a global function"
   echo "exports $symbol only"
   ;;
 text-relocations)
-  if "$readelf" -d "$module" | grep -q TEXTREL; then
+  if grep -q TEXTREL <<<"$("$readelf" -d "$module")"; then
     fail "module has text relocations"
   fi
   echo "no text relocations"
