@@ -76,6 +76,9 @@ local function create()
 
   local info = ARDOUR.LuaAPI.new_plugin_info(pluginId, ARDOUR.PluginType[format])
   if info:isnil() then fail("Ardour does not know " .. pluginId) end
+  -- The maker Ardour lists the plug-in under.
+  print("maker " .. info.creator)
+  if format == "LV2" and info.creator ~= "Vazuved" then fail("Ardour lists the maker as " .. info.creator) end
   -- The track is made without strict I/O and switched to it afterwards. Made
   -- with it, inserting the instrument now and then fails to register the
   -- track's "audio_out 1" ("Port already exists") and Ardour 7.3 aborts.
