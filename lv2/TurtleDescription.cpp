@@ -266,8 +266,7 @@ std::string descriptionTurtle(const Plugin& plugin, const BundleNames& names, st
     }
     // The key under which the state interface stores the chunk, so that a
     // saved state validates.
-    out += "\n<" + names.uri +
-           "#state>\n    a rdf:Property ;\n    rdfs:label \"state\" ;\n"
+    out += "\n<" + names.uri + "#state>\n    a rdf:Property ;\n    rdfs:label \"state\" ;\n"
            "    rdfs:comment \"Every parameter by its id, as the plug-in's state chunk.\" ;\n"
            "    rdfs:range atom:Chunk .\n";
     return out;

@@ -245,6 +245,7 @@ std::string Plugin::saveState() {
         lilv_state_new_from_instance(world.plugin(), lilvInstance, map, nullptr, nullptr, nullptr, nullptr, portValue,
                                      this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, urids.features());
     if (state == nullptr) throw std::runtime_error("lilv made no state");
+    lilv_state_set_label(state, "saved");  // as a host names what it saves
     char* text = lilv_state_to_string(world.world(), map, unmap, state, "urn:test:state", nullptr);
     lilv_state_free(state);
     std::string turtle = text;

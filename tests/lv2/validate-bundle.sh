@@ -3,8 +3,11 @@
 # vocabulary installed (sord_validate), then lilv's view of it (lv2ls and
 # lv2info). Skipped (exit 77) where the tools are not installed.
 set -euo pipefail
-bundle=$(realpath "${1:?usage: validate-bundle.sh TUNDRIX.lv2 URI}")
-uri=${2:?usage: validate-bundle.sh TUNDRIX.lv2 URI}
+# Any further files are states saved by a host, checked beside the bundle.
+bundle=$(realpath "${1:?usage: validate-bundle.sh TUNDRIX.lv2 URI [STATE.ttl...]}")
+uri=${2:?usage: validate-bundle.sh TUNDRIX.lv2 URI [STATE.ttl...]}
+shift 2
+states=("$@")
 lv2_root=/usr/lib/lv2
 for tool in sord_validate lv2info lv2ls; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
@@ -20,11 +23,11 @@ mapfile -t vocabularies < <(dpkg -L lv2-dev 2> /dev/null | grep '\.ttl$' | while
 mod_root=$(cd "$(dirname "$0")/../.." && pwd)/../shared/lv2-vocabularies/mod
 if compgen -G "$mod_root/*/*.ttl" > /dev/null; then
   vocabularies+=("$mod_root"/*/*.ttl)
-  checked=("$bundle"/*.ttl)
+  checked=("$bundle"/*.ttl "${states[@]}")
 else
   echo "note: no MOD vocabularies at $mod_root: their properties are left unchecked"
   checked=()
-  for file in "$bundle"/*.ttl; do
+  for file in "$bundle"/*.ttl "${states[@]}"; do
     filtered=$(mktemp --suffix=.ttl)
     grep -v '^\s*mod:' "$file" > "$filtered"
     checked+=("$filtered")
