@@ -133,6 +133,9 @@ std::string controlPort(const Parameter& p, uint32_t index) {
             properties = {"lv2:integer", "lv2:enumeration"};
             break;
         case ParameterKind::Bool:
+            // Also Trigger, which fires on every change: hosts that honour
+            // pprops:trigger set such a port back to its default after each
+            // run, which would fire a second hit for every press.
             properties = {"lv2:toggled"};
             break;
         case ParameterKind::Int:
