@@ -45,7 +45,8 @@ struct PositionFollower {
 
 // A host's position within this many beats of the follower's own count, at
 // the same tempo, meter and speed, is rounding: the count goes on. Hosts
-// round to 1/1920 (JACK ticks, Ardour) or 1/384 beat (MusE).
+// round to 1/1920 (JACK ticks, Ardour) or 1/384 beat (MusE); a relocation by
+// less than this while playing is taken for rounding too.
 constexpr double kRoundingBeats = 1.0 / 128.0;
 // Within this many frames of the own count a position is taken as sent: an
 // exact host's arithmetic differs from the count by far less. Kept small, so

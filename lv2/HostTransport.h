@@ -37,8 +37,6 @@ public:
     void fill(ProcessContext& context, double sampleRate) const { fillTransport(follower, context, sampleRate); }
     void advance(int64_t frames) { advanceFollower(follower, frames); }
 
-    double quarterTempo() const { return mpc::quarterTempo(follower); }
-
 private:
     PositionFollower follower;
 };
