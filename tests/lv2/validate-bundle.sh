@@ -27,10 +27,11 @@ if compgen -G "$mod_root/*/*.ttl" > /dev/null; then
 else
   echo "note: no MOD vocabularies at $mod_root: their properties are left unchecked"
   checked=()
+  filtered=$(mktemp -d)
+  trap 'rm -rf "$filtered"' EXIT
   for file in "$bundle"/*.ttl "${states[@]}"; do
-    filtered=$(mktemp --suffix=.ttl)
-    grep -v '^\s*mod:' "$file" > "$filtered"
-    checked+=("$filtered")
+    grep -v '^\s*mod:' "$file" > "$filtered/${#checked[@]}.ttl"
+    checked+=("$filtered/${#checked[@]}.ttl")
   done
 fi
 if ! report=$(sord_validate -l "${vocabularies[@]}" "${checked[@]}" 2>&1); then
