@@ -52,7 +52,7 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     context.numEvents = numMidi;
     context.sampleRate = plugin.sampleRate;
 
-    clearOutputs(plugin, block.inputs, block.outputs, numFrames);
+    if (!plugin.writesEveryOutput) clearOutputs(plugin, block.inputs, block.outputs, numFrames);
 
     plugin.numMidiOut = 0;
     plugin.process(context);

@@ -4,8 +4,9 @@
 // the framework's terms) and supplies the transport and, if it has one, the
 // way MIDI goes back to its host; runBlock does the rest in one fixed order:
 // flush-to-zero on, startBlock, the MIDI clamped into the block and sorted,
-// the transport, the context's common fields, the outputs cleared, the
-// MIDI-out count reset, process, the MIDI out handed back.
+// the transport, the context's common fields, the outputs cleared (unless
+// the plug-in writes every sample of them itself), the MIDI-out count reset,
+// process, the MIDI out handed back.
 //
 // Audio thread only. Nothing here allocates, locks or calls the host itself.
 

@@ -111,6 +111,9 @@ public:
     bool isInstrument = false;
     int32_t numInputs = 0;
     int32_t numOutputs = 0;
+    // Set by a plug-in whose process writes every sample of every output it
+    // declares: the block runner then leaves the outputs uncleared.
+    bool writesEveryOutput = false;
     bool receivesMidi = false;
     bool sendsMidi = false;
     int32_t latency = 0;

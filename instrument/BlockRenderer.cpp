@@ -51,7 +51,7 @@ float TUNDRIX::gateTarget() {
     return isOnNow(kGhost, ghostCache) ? 0.0f : 1.0f;
 }
 
-const LimiterCoefficients& TUNDRIX::limiterSettingsNow() {
+const LimiterCoefficients& TUNDRIX::limiterSettingsNow(bool& changed) {
     const Param cells[3] = {kThreshold, kCeiling, kRelease};
     LimiterSettingsCache& cache = limiterCache;
     float normalized[3];
@@ -63,6 +63,7 @@ const LimiterCoefficients& TUNDRIX::limiterSettingsNow() {
         same = same && bits == cache.bits[k];
         cache.bits[k] = bits;
     }
+    changed = !same;
     if (!same) {
         const auto plainOf = [&](int k) { return params[static_cast<size_t>(cells[k])].toPlain(normalized[k]); };
         cache.coefficients = limiterCoefficients(plainOf(0), plainOf(1), plainOf(2), dspSampleRate);
@@ -97,8 +98,10 @@ void TUNDRIX::reset() {
     voiceCounter = 0;
     noiseState = ClickNoise{};
     limiter = Limiter{};
+    limiterHoldsCache = false;
     std::fill(std::begin(keyDelay), std::end(keyDelay), 0.0f);
     keyDelayIndex = 0;
+    keyDelayKnownSilent = false;
     clockPosition = 0.0;
     lastStep = kNoStep;
     triggerLatch = isOn(kAudition);
@@ -125,8 +128,9 @@ bool TUNDRIX::silentBlock(const mpc::ProcessContext& context, const ClockBlock& 
     return true;
 }
 
-bool TUNDRIX::keyDelayHoldsSilence() const {
-    return allPositiveZero(keyDelay, kLookahead);
+bool TUNDRIX::keyDelayHoldsSilence() {
+    if (!keyDelayKnownSilent) keyDelayKnownSilent = allPositiveZero(keyDelay, kLookahead);
+    return keyDelayKnownSilent;
 }
 
 // A silent block with the limiter at rest and the key delay all +0: every
@@ -151,9 +155,13 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     setTarget(levelGain, levelGainResting, levelTarget());
     setTarget(keyLevelGain, keyLevelGainResting, keyLevelTarget());
     setTarget(mainGate, mainGateResting, gateTarget());
-    const LimiterCoefficients& coefficients = limiterSettingsNow();
-    if (!sameCoefficients(limiter, coefficients)) wake(limiterRest, limiter);
-    applyCoefficients(limiter, coefficients);
+    bool settingsChanged = false;
+    const LimiterCoefficients& coefficients = limiterSettingsNow(settingsChanged);
+    if (settingsChanged || !limiterHoldsCache) {
+        if (!sameCoefficients(limiter, coefficients)) wake(limiterRest, limiter);
+        applyCoefficients(limiter, coefficients);
+        limiterHoldsCache = true;
+    }
     const ClockBlock clock = beginClockBlock(context);
 
     const bool triggerOn = isOnNow(kAudition, auditionCache);
@@ -169,6 +177,7 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         return;
     }
     wake(limiterRest, limiter);
+    keyDelayKnownSilent = false;
 
     float mainIn[kLookahead];
     float limited[kLookahead];

@@ -54,6 +54,7 @@ TUNDRIX::TUNDRIX() {
     isInstrument = true;
     numInputs = 0;
     numOutputs = 4;
+    writesEveryOutput = true;
     latency = kLookahead;
 
     addParameter(

@@ -99,6 +99,8 @@ public:
     float sineTable[kSineTableSize + 1] = {};
     float keyDelay[kLookahead] = {};
     int32_t keyDelayIndex = 0;
+    // The key delay was seen to hold only +0 and has not been written since.
+    bool keyDelayKnownSilent = false;
     Limiter limiter;
     Smoother levelGain;
     Smoother keyLevelGain;
@@ -133,7 +135,9 @@ private:
     float swingNow() {
         return cachedPlain(kSwing, swingCache, [](float plain) { return plain; });
     }
-    const LimiterCoefficients& limiterSettingsNow();
+    // The coefficients of the W1 cells; changed tells whether they differ
+    // from the last call's.
+    const LimiterCoefficients& limiterSettingsNow(bool& changed);
     void setTarget(Smoother& smoother, bool& resting, float target);
     CellCache driveCache;
     CellCache keyKindCache;
@@ -148,9 +152,11 @@ private:
     CellCache levelCache;
     CellCache keyLevelCache;
     LimiterSettingsCache limiterCache;
+    // The limiter holds limiterCache's coefficients.
+    bool limiterHoldsCache = false;
     LimiterRest limiterRest;
     bool silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const;
-    bool keyDelayHoldsSilence() const;
+    bool keyDelayHoldsSilence();
     void restBlock(const mpc::ProcessContext& context);
     bool isOn(Param index) const { return plain(index) >= 0.5f; }
     // The same through a cache on the cell's bits, for the per-block reads.

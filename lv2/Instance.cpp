@@ -51,8 +51,15 @@ void Instance::activate() {
 void Instance::copyControls() {
     for (uint32_t k = 0; k < layout.numParams; ++k) {
         if (controls[k] == nullptr) continue;
+        // Equal bits are an unchanged port, and the common case; other bits
+        // may still be an equal value (+0 and -0) or not a number.
+        uint32_t bits;
+        uint32_t lastBits;
+        std::memcpy(&bits, controls[k], sizeof bits);
+        std::memcpy(&lastBits, &lastControls[k], sizeof lastBits);
+        if (bits == lastBits) continue;
         float value;
-        std::memcpy(&value, controls[k], sizeof value);
+        std::memcpy(&value, &bits, sizeof value);
         if (std::isnan(value) || value == lastControls[k]) continue;
         lastControls[k] = value;
         const int32_t index = static_cast<int32_t>(k);

@@ -33,7 +33,8 @@ void setDefaultTransport(ProcessContext& context) {
     context.timeSigDenominator = 4;
 }
 
-// A tempo or position that is not a finite number counts as not given.
+// Sets every field setDefaultTransport sets. A tempo or position that is not
+// a finite number counts as not given.
 void setHostTransport(ProcessContext& context, const VstTimeInfo& info) {
     const int32_t flags = info.flags;
     context.hasTransport = true;
@@ -66,9 +67,12 @@ void Instance::processBlock(float** inputs, float** outputs, int32_t numFrames) 
 
 // The host's answer, asked for in every block.
 void Instance::fillTransport(ProcessContext& context) {
-    setDefaultTransport(context);
     VstTimeInfo timeInfo;
-    if (askHostTime(host.callback, host.effect, timeInfo)) setHostTransport(context, timeInfo);
+    if (askHostTime(host.callback, host.effect, timeInfo)) {
+        setHostTransport(context, timeInfo);
+    } else {
+        setDefaultTransport(context);
+    }
 }
 
 void Instance::handleEvents(const VstEvents* events) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,23 @@ TEST(Lv2State, SavesTheSameChunkAsTheVstModule) {
         viaPlain.setParameterText(k, info.isChoice() ? info.choices[static_cast<size_t>(state.plain[i])] : text);
     }
     EXPECT_EQ(saved(lv2), viaPlain.getChunk(false));
+}
+
+// A port that moves to a value equal to the last one it carried (-0 after +0)
+// or to no number at all leaves the parameters as they were.
+TEST(Lv2State, PortsThatKeepTheirValueLeaveTheParameters) {
+    for (const char* symbol : {"click", "drive", "ghost"}) {
+        for (float value : {-0.0f, std::nanf("")}) {
+            lv2host::Plugin lv2(kRate);
+            lv2.control(symbol) = 0.0f;
+            lv2.activate();
+            lv2.run(64);
+            const std::vector<uint8_t> before = saved(lv2);
+            lv2.control(symbol) = value;
+            lv2.run(64);
+            EXPECT_EQ(saved(lv2), before) << symbol << " " << value;
+        }
+    }
 }
 
 TEST(Lv2State, RestoredChunkHoldsAgainstTheHostsPortValues) {

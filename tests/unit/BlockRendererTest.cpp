@@ -281,6 +281,29 @@ TEST(BlockRenderer, ResetGivesNoGlideAndSixtyFourSilentSamples) {
     EXPECT_GT(peak(host.out[0], before + 64), 0.1f);
 }
 
+// A reset leaves the instrument as a fresh one with the same controls, the
+// limiter's coefficients included, though its controls did not change.
+TEST(BlockRenderer, AfterAResetTheRenderIsAFreshInstancesRender) {
+    std::vector<float> rendered[2];
+    for (int k = 0; k < 2; ++k) {
+        TUNDRIX plugin;
+        plugin.setParameterPlain(kClock, 0.0f);
+        plugin.setParameterPlain(kGhost, 0.0f);
+        plugin.setParameterPlain(kThreshold, -12.0f);
+        plugin.setParameterPlain(kRelease, 300.0f);
+        Session host(plugin);
+        if (k == 0) {
+            host.run(3000, 256, {noteOn(0, 127)});
+            plugin.requestReset();
+            host.out[0].clear();
+        }
+        host.run(3000, 256, {noteOn(0, 127)});
+        rendered[k] = host.out[0];
+    }
+    EXPECT_GT(peak(rendered[1]), 0.1f);
+    EXPECT_EQ(rendered[0], rendered[1]);
+}
+
 TEST(BlockRenderer, AllSoundOffAndAllNotesOffSilenceTheVoicesAtOnce) {
     for (uint8_t controller : {120, 123}) {
         TUNDRIX plugin;
@@ -302,6 +325,37 @@ TEST(BlockRenderer, OtherControllersLeaveTheVoicesSounding) {
     Session host(plugin);
     host.run(1024, 512, {noteOn(0, 127), controlChange(100, 7), controlChange(101, 121)});
     EXPECT_TRUE(plugin.voices.voice(0).active);
+}
+
+// The block runner leaves TUNDRIX's outputs as the host gave them, so every
+// path writes every sample: a hit, its key tail, the limiter coming to rest,
+// rest blocks, a Level glide and an unusable rate, each over channels filled
+// with 7 and with zeros, agree bit for bit.
+TEST(BlockRenderer, EveryPathWritesEverySampleOfEveryOutput) {
+    for (double rate : {kRate, 0.0}) {
+        for (int32_t blockSize : {1, 16, 100, 512}) {
+            std::vector<float> rendered[2][4];
+            for (int k = 0; k < 2; ++k) {
+                TUNDRIX plugin;
+                plugin.setParameterPlain(kClock, 0.0f);
+                plugin.setParameterPlain(kGhost, 0.0f);
+                plugin.sampleRate = rate;
+                Session host(plugin);
+                host.fill = k == 0 ? 0.0f : 7.0f;
+                host.run(24000, blockSize, {noteOn(0, 127)});
+                host.run(44100, blockSize);
+                plugin.setParameterPlain(kLevel, -12.0f);
+                host.run(2000, blockSize, {noteOn(1500, 127)});
+                for (int c = 0; c < 4; ++c) rendered[k][c] = host.out[c];
+            }
+            for (int c = 0; c < 4; ++c) {
+                ASSERT_EQ(rendered[0][c].size(), rendered[1][c].size());
+                EXPECT_EQ(
+                    std::memcmp(rendered[0][c].data(), rendered[1][c].data(), rendered[0][c].size() * sizeof(float)), 0)
+                    << rate << " " << blockSize << " " << c;
+            }
+        }
+    }
 }
 
 // A sample rate the voices cannot run at (a host may set any value) renders

@@ -72,6 +72,17 @@ TEST(BlockRunner, StepsRunInOrderAroundTheAdapter) {
     EXPECT_EQ(plugin.numMidiOut, 0);
 }
 
+// A plug-in that writes every output sample itself gets them as the host gave them.
+TEST(BlockRunner, OutputsAreLeftToAPluginThatWritesThemAll) {
+    StepPlugin plugin;
+    plugin.writesEveryOutput = true;
+    std::vector<float> channel(16, 1.0f);
+    float* outputs[1] = {channel.data()};
+    StepHost host(plugin, channel.data());
+    runBlock(plugin, Block{nullptr, outputs, 16, nullptr, 0, 0}, host);
+    EXPECT_EQ(channel, std::vector<float>(16, 1.0f));
+}
+
 // A block from frame 10 to 20 of the host's run: MIDI before it plays at its
 // first frame and MIDI after it at its last, in the order it came.
 TEST(BlockRunner, MidiOfThePartsOfARunIsClampedThenSortedStably) {

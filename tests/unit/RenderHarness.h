@@ -77,7 +77,7 @@ public:
         std::vector<float> channels[4];
         float* pointers[4];
         for (int c = 0; c < 4; ++c) {
-            channels[c].assign(static_cast<size_t>(n), 0.0f);
+            channels[c].assign(static_cast<size_t>(n), fill);
             pointers[c] = channels[c].data();
         }
         renderBlock(plugin, n, transport, events, pointers, 4);
@@ -99,6 +99,7 @@ public:
     tundrix::TUNDRIX& plugin;
     Transport transport;
     std::vector<float> out[4];
+    float fill = 0.0f;  // what each block's channels hold before the plug-in runs
 };
 
 // A plug-in whose key pair carries the pulse at full level.
