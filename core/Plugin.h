@@ -137,6 +137,10 @@ public:
     int32_t blockSize = 128;
     bool prepared = false;
     std::atomic<bool> resetPending{false};
+    // Counts the writes to the parameter cells, each counted after its
+    // store: a reader that sees the count unchanged since it last read the
+    // cells may keep what it formed from them.
+    uint32_t cellWriteCount() const { return cellWrites.load(std::memory_order_acquire); }
     // Serialises the chunk and 'MPcs' requests of host threads; the audio
     // thread never takes it.
     std::mutex hostLock;
@@ -149,6 +153,7 @@ public:
 
 private:
     void storeNormalized(int32_t index, float normalized);
+    std::atomic<uint32_t> cellWrites{0};
 };
 
 // Made by the concrete plug-in of this library; the entry point calls it.

@@ -32,6 +32,7 @@ Parameter Plugin::makeChoiceParameter(const char* id, const char* name, std::vec
 
 void Plugin::storeNormalized(int32_t index, float normalized) {
     paramValues[static_cast<size_t>(index)]->store(normalized, std::memory_order_relaxed);
+    cellWrites.fetch_add(1, std::memory_order_release);
     parameterChanged(index, params[static_cast<size_t>(index)].toPlain(normalized));
 }
 

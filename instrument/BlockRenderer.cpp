@@ -78,6 +78,20 @@ void TUNDRIX::setTarget(Smoother& smoother, bool& resting, float target) {
     smoother.target = target;
 }
 
+// The block's gain targets and limiter coefficients.
+void TUNDRIX::readBlockCells() {
+    setTarget(levelGain, levelGainResting, levelTarget());
+    setTarget(keyLevelGain, keyLevelGainResting, keyLevelTarget());
+    setTarget(mainGate, mainGateResting, gateTarget());
+    bool settingsChanged = false;
+    const LimiterCoefficients& coefficients = limiterSettingsNow(settingsChanged);
+    if (settingsChanged || !limiterHoldsCache) {
+        if (!sameCoefficients(limiter, coefficients)) wake(limiterRest, limiter);
+        applyCoefficients(limiter, coefficients);
+        limiterHoldsCache = true;
+    }
+}
+
 void TUNDRIX::prepare(double sampleRate, int32_t) {
     dspSampleRate = sampleRate;
     fillSineTable(sineTable);
@@ -99,6 +113,7 @@ void TUNDRIX::reset() {
     noiseState = ClickNoise{};
     limiter = Limiter{};
     limiterHoldsCache = false;
+    blockCellsCurrent = false;
     std::fill(std::begin(keyDelay), std::end(keyDelay), 0.0f);
     keyDelayIndex = 0;
     keyDelayKnownSilent = false;
@@ -152,22 +167,20 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         writeSilence(context);
         return;
     }
-    setTarget(levelGain, levelGainResting, levelTarget());
-    setTarget(keyLevelGain, keyLevelGainResting, keyLevelTarget());
-    setTarget(mainGate, mainGateResting, gateTarget());
-    bool settingsChanged = false;
-    const LimiterCoefficients& coefficients = limiterSettingsNow(settingsChanged);
-    if (settingsChanged || !limiterHoldsCache) {
-        if (!sameCoefficients(limiter, coefficients)) wake(limiterRest, limiter);
-        applyCoefficients(limiter, coefficients);
-        limiterHoldsCache = true;
-    }
+    // With no cell written since the last block, all of this would find
+    // what it found then.
+    const uint32_t writes = cellWriteCount();
+    const bool cellsWritten = !blockCellsCurrent || writes != cellWritesSeen;
+    cellWritesSeen = writes;
+    blockCellsCurrent = true;
+    if (cellsWritten) readBlockCells();
     const ClockBlock clock = beginClockBlock(context);
-
-    const bool triggerOn = isOnNow(kAudition, auditionCache);
-    if (triggerOn != triggerLatch) {
-        triggerLatch = triggerOn;
-        triggerKick(1.0f);
+    if (cellsWritten) {
+        const bool triggerOn = isOnNow(kAudition, auditionCache);
+        if (triggerOn != triggerLatch) {
+            triggerLatch = triggerOn;
+            triggerKick(1.0f);
+        }
     }
     if (context.numFrames < 1) return;
 

@@ -154,6 +154,12 @@ private:
     LimiterSettingsCache limiterCache;
     // The limiter holds limiterCache's coefficients.
     bool limiterHoldsCache = false;
+    // The gain targets, the limiter's coefficients and the Trigger latch were
+    // formed from the cells as they stood when cellWriteCount() was
+    // cellWritesSeen.
+    bool blockCellsCurrent = false;
+    uint32_t cellWritesSeen = 0;
+    void readBlockCells();
     LimiterRest limiterRest;
     bool silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const;
     bool keyDelayHoldsSilence();
