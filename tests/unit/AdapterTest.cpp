@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "core/Plugin.h"
+#include "core/VendorRequests.h"
 #include "tests/unit/ServicesTestPlugin.h"
 #include "tools/host/EventList.h"
 #include "tools/host/ScriptedHost.h"
 #include "vst/Dispatcher.h"
 #include "vst/EntryPoint.h"
+#include "vst/Instance.h"
 
 namespace {
 
@@ -80,7 +82,7 @@ protected:
     void SetUp() override {
         effect = createEffect(nullptr, &makeProbe);
         ASSERT_NE(effect, nullptr);
-        probe = static_cast<ProbePlugin*>(effect->object);
+        probe = static_cast<ProbePlugin*>(pluginOf(effect));
     }
     void TearDown() override {
         if (effect != nullptr) dispatch(effect, effClose, 0, 0, nullptr, 0.0f);
@@ -196,9 +198,10 @@ TEST(AdapterRecord, CountsAndFlagsComeFromThePlugin) {
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->initialDelay, 7);
     EXPECT_EQ(effect->uniqueID, fourCharCode('a', 'b', 'c', 'd'));
-    Plugin* plugin = static_cast<Plugin*>(effect->object);
-    EXPECT_EQ(plugin->effect, effect);
-    EXPECT_EQ(plugin->hostCallback, nullptr);
+    auto* instance = static_cast<vst::Instance*>(effect->object);
+    EXPECT_EQ(instance->host.effect, effect);
+    EXPECT_EQ(instance->host.callback, nullptr);
+    EXPECT_EQ(instance->plugin().noticeContext, &instance->host);
     EXPECT_EQ(dispatch(effect, effClose, 0, 0, nullptr, 0.0f), 0);
 }
 
@@ -321,7 +324,7 @@ TEST_F(Adapter, SettingFromTextStoresNothingForNaN) {
 TEST(AdapterRouting, StateAndBulkValuesReachTheInstrument) {
     EffectRecord* effect = createEffect(nullptr, &createPlugin);
     ASSERT_NE(effect, nullptr);
-    Plugin& plugin = *static_cast<Plugin*>(effect->object);
+    Plugin& plugin = *pluginOf(effect);
     auto call = [effect](int32_t opcode, int32_t index, intptr_t value, void* ptr) {
         return dispatch(effect, opcode, index, value, ptr, 0.0f);
     };
@@ -349,7 +352,7 @@ TEST(AdapterRouting, StateAndBulkValuesReachTheInstrument) {
     const float defaults[32] = {-9, 0, 1, 1, 0, 0, 100, 35, 12, -6, 0, 0, -1, 120, 50, 0,
                                 1,  0, 0, 0, 1, 0, 0,   0,  1,  0,  0, 0, 1,  0,   0,  0};
     std::vector<float> values(33, -1.0f);
-    EXPECT_EQ(call(effVendorSpecific, fourCharCode('M', 'P', 'c', 's'), 3, values.data()), 32);
+    EXPECT_EQ(call(effVendorSpecific, kSdkToolsRequest, kGetPlainValues, values.data()), 32);
     for (int32_t i = 0; i < 32; ++i) EXPECT_NEAR(values[static_cast<size_t>(i)], defaults[i], 1e-4f) << i;
     EXPECT_EQ(values[32], -1.0f);
 
@@ -366,13 +369,12 @@ TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
     using servicestest::ServicesTestPlugin;
     EffectRecord* effect = createEffect(nullptr, [] { return static_cast<Plugin*>(new ServicesTestPlugin()); });
     ASSERT_NE(effect, nullptr);
-    auto& plugin = *static_cast<ServicesTestPlugin*>(effect->object);
-    constexpr int32_t mpeSettings = fourCharCode('M', 'P', 'E', 's');
+    auto& plugin = *static_cast<ServicesTestPlugin*>(pluginOf(effect));
 
     MpeSettingsRecord record;
     std::memset(&record, 0x5A, sizeof record);
     record.size = sizeof record;
-    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 1, &record, 0.0f), 1);
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, kMpeSettingsRequest, kReadMpeSettings, &record, 0.0f), 1);
     EXPECT_EQ(record.version, 1);
     EXPECT_EQ(record.enabled, 0);
     EXPECT_EQ(record.upperZone, 0);
@@ -384,7 +386,7 @@ TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
     record.upperZone = 1;
     record.firstMemberChannel = 10;
     record.pitchBendRange = 24;
-    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 2, &record, 0.0f), 1);
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, kMpeSettingsRequest, kWriteMpeSettings, &record, 0.0f), 1);
     const MpeSettings settings = plugin.readMpeSettings();
     EXPECT_TRUE(settings.enabled);
     EXPECT_TRUE(settings.upperZone);
@@ -392,7 +394,7 @@ TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
     EXPECT_EQ(settings.pitchBendRange, 24);
     EXPECT_EQ(plugin.getParameterPlain(servicestest::kKeepMpe), 1.0f);
 
-    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 3, &record, 0.0f), 0);
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, kMpeSettingsRequest, 3, &record, 0.0f), 0);
     EXPECT_EQ(dispatch(effect, effClose, 0, 0, nullptr, 0.0f), 0);
 }
 
@@ -430,7 +432,7 @@ TEST(AdapterGuards, CreationFailuresLeaveNothing) {
     EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { return nullptr; }), nullptr);
     EffectRecord* effect = createEffect(&host::ScriptedHost::callback, counted);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(static_cast<Plugin*>(effect->object)->hostCallback, &host::ScriptedHost::callback);
+    EXPECT_EQ(static_cast<vst::Instance*>(effect->object)->host.callback, &host::ScriptedHost::callback);
     dispatch(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
@@ -458,7 +460,7 @@ TEST_F(Adapter, FailuresInsideThePluginStayInside) {
     call(effProcessEvents, 0, 0, notes.list());
     block();
     EXPECT_EQ(probe->blocks, 1);
-    EXPECT_EQ(probe->numMidiIn, 0) << "a failed block's MIDI is not replayed";
+    EXPECT_EQ(static_cast<vst::Instance*>(effect->object)->numMidiIn, 0) << "a failed block's MIDI is not replayed";
 
     probe->failure = Failure::None;
     block();
