@@ -1,18 +1,20 @@
 // Run at build time: writes the bundle's Turtle from the plug-in's own
 // declarations.
-//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [out:SYMBOL=NAME ...] [in:SYMBOL=NAME ...]
+//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...]
+//                      [in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]
 // writes DIR/manifest.ttl, DIR/<plug-in name>.ttl and, when the plug-in has
 // factory programs or a sound list is given, DIR/presets.ttl with one preset
-// for each.
+// for each. Each group takes the next two outputs as a stereo pair.
+//   tundrix-lv2-bundle --comments
+// prints the port comments as the Markdown table of the parameter manual.
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "core/ValueText.h"
 #include "lv2/TurtleDescription.h"
 #include "tools/presets/SoundList.h"
 
@@ -24,29 +26,6 @@ bool writeFile(const std::string& path, const std::string& text) {
     file.close();
     if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return static_cast<bool>(file);
-}
-
-// A value in the parameter's own words, as a host would type it, as the
-// plain value the plug-in would take from that text.
-bool plainFromText(const mpc::Parameter& parameter, const std::string& text, float& plain) {
-    if (parameter.kind == mpc::ParameterKind::Choice) {
-        for (size_t k = 0; k < parameter.choices.size(); ++k) {
-            if (parameter.choices[k] == text) {
-                plain = static_cast<float>(k);
-                return true;
-            }
-        }
-        return false;
-    }
-    if (parameter.kind == mpc::ParameterKind::Bool) {
-        if (text == "On" || text == "on") return plain = 1.0f, true;
-        if (text == "Off" || text == "off") return plain = 0.0f, true;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return false;
-    plain = static_cast<float>(value);
-    return true;
 }
 
 // Each sound as a program: the defaults, then the sound's own values.
@@ -66,10 +45,15 @@ bool readSounds(const mpc::Plugin& plugin, const std::string& path, std::vector<
         for (const presets::Setting& setting : sound.settings) {
             size_t index = 0;
             while (index < plugin.params.size() && plugin.params[index].id != setting.id) ++index;
-            if (index == plugin.params.size() ||
-                !plainFromText(plugin.params[index], setting.value, program.values[index])) {
-                std::fprintf(stderr, "%s:%d: %s does not take \"%s\"\n", path.c_str(), setting.line, setting.id.c_str(),
-                             setting.value.c_str());
+            if (index == plugin.params.size()) {
+                std::fprintf(stderr, "%s:%d: no parameter %s\n", path.c_str(), setting.line, setting.id.c_str());
+                return false;
+            }
+            // Read as the preset writer reads the same list for the plug-in's program files.
+            const std::string problem =
+                mpc::personValueFromText(plugin.params[index], setting.value, program.values[index]);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "%s:%d: %s %s\n", path.c_str(), setting.line, setting.id.c_str(), problem.c_str());
                 return false;
             }
         }
@@ -78,12 +62,27 @@ bool readSounds(const mpc::Plugin& plugin, const std::string& path, std::vector<
     return true;
 }
 
+// One row per parameter: the same text the ports carry as comments.
+void printComments(const mpc::Plugin& plugin) {
+    std::printf("| id | description |\n| --- | --- |\n");
+    for (const mpc::Parameter& parameter : plugin.params) {
+        std::printf("| %s | %s |\n", parameter.id.c_str(), parameter.description.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--comments") {
+        std::unique_ptr<mpc::Plugin> plugin(mpc::createPlugin());
+        printComments(*plugin);
+        return 0;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s DIR URI BINARY [--sounds FILE] [out:SYMBOL=NAME ...] [in:SYMBOL=NAME ...]\n",
-                     argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...] "
+                     "[in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]\n       %s --comments\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -100,7 +99,15 @@ int main(int argc, char** argv) {
             if (!readSounds(*plugin, argv[++i], presets)) return 1;
             continue;
         }
+        if (arg == "--license" && i + 1 < argc) {
+            names.license = argv[++i];
+            continue;
+        }
         const size_t equals = arg.find('=');
+        if (arg.rfind("group:", 0) == 0 && equals != std::string::npos) {
+            names.outputGroups.push_back({arg.substr(6, equals - 6), arg.substr(equals + 1)});
+            continue;
+        }
         const bool output = arg.rfind("out:", 0) == 0;
         if ((!output && arg.rfind("in:", 0) != 0) || equals == std::string::npos) {
             std::fprintf(stderr, "not a port name: %s\n", arg.c_str());
