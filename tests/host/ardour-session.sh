@@ -57,11 +57,11 @@ else
 fi
 
 # Runs one phase of the script; its output is line-buffered so that a crash
-# keeps it. Ardour 7.3 now and then crashes while it sets up the track (about
-# 1 session in 100 under load): switching the track to strict I/O updates the
-# latencies on this thread while Ardour's auto-connect thread changes the
-# same port connections. A crash before the plug-in's checks begin is that
-# race: the phase is tried once more, and says so.
+# keeps it. Ardour 7.3 now and then crashes right after it makes the track
+# (about 1 session in 100 under load): its auto-connect thread goes over the
+# new track's ports and their connections while the script's thread changes
+# them, with no lock in common. A crash before the plug-in's checks begin is
+# that race: the phase is tried once more, and says so.
 run_phase() {
   local log=$work/$1.log status=0 attempt
   for attempt in 1 2; do
