@@ -1,5 +1,5 @@
 # Checks of a shipped module's binary, what the loader on a user's machine
-# sees: tundrix_add_module_checks(TARGET EXPORT) adds the tests
+# sees: tundrix_add_module_checks(TARGET EXPORT...) adds the tests
 # module.<TARGET>.<check> for the platform being built, and a build target
 # glibc-floor that prints the newest glibc version each module needs.
 # Sanitizer builds link their runtimes dynamically and are not checked.
@@ -15,7 +15,8 @@ function(tundrix_module_check target name)
   set_tests_properties(module.${target}.${name} PROPERTIES ENVIRONMENT "READELF=${CMAKE_READELF}")
 endfunction()
 
-function(tundrix_add_module_checks target export)
+function(tundrix_add_module_checks target)
+  set(exports ${ARGN})
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
     set(elf ELF64 AArch64)
   elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
@@ -30,7 +31,7 @@ function(tundrix_add_module_checks target export)
   if(CMAKE_SYSTEM_PROCESSOR MATCHES "^arm" AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^arm64$")
     tundrix_module_check(${target} hard-float)
   endif()
-  tundrix_module_check(${target} exports ${export})
+  tundrix_module_check(${target} exports ${exports})
   tundrix_module_check(${target} text-relocations)
   tundrix_module_check(${target} needed)
   tundrix_module_check(${target} undefined)
