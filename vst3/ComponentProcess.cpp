@@ -77,12 +77,12 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
     return kResultOk;
 }
 
-// May come on the audio thread: only a reset request, which the next block
-// carries out.
-tresult Component::setProcessing(TBool state) {
-    if (!initialized.load()) return kNotInitialized;
-    if (state != 0) plugin->requestReset();
-    return kResultOk;
+// May come on the audio thread. Activation has prepared and reset the
+// plug-in; starting and stopping the processing changes nothing that is
+// heard, as effStartProcess and effStopProcess change nothing in VST 2.4, so
+// that values a host sets between the two are not snapped by a second reset.
+tresult Component::setProcessing(TBool) {
+    return initialized.load() ? kResultOk : kNotInitialized;
 }
 
 void Component::collectEvents(IEventList* events, int32_t numFrames) {
