@@ -29,7 +29,7 @@ void processBlockWithNotes(benchmark::State& state) {
         state.SkipWithError("no instance");
         return;
     }
-    mpc::Plugin& plugin = *static_cast<mpc::Plugin*>(effect->object);
+    mpc::Plugin& plugin = *mpc::pluginOf(effect);
     plugin.setParameterPlain(tundrix::kGhost, 0.0f);
     effect->dispatcher(effect, mpc::effSetSampleRate, 0, 0, nullptr, 44100.0f);
     effect->dispatcher(effect, mpc::effSetBlockSize, 0, frames, nullptr, 0.0f);

@@ -62,7 +62,7 @@ void Plugin::setParameterPlainAndNotify(int32_t index, float plainValue) {
     if (index < 0 || index >= numParameters() || std::isnan(plainValue)) return;
     if (getParameterPlain(index) == plainValue) return;
     setParameterPlain(index, plainValue);
-    if (notifyHost != nullptr) notifyHost(*this, index, getParameterNormalized(index));
+    if (notifyHost != nullptr) notifyHost(noticeContext, index, getParameterNormalized(index));
 }
 
 intptr_t Plugin::mpeSettingsRequest(intptr_t request, void* data) {

@@ -26,7 +26,6 @@ void Plugin::mainsOn() {
         prepared = true;
     }
     reset();
-    numMidiIn = 0;  // MIDI that arrived while processing was off is dropped
 }
 
 void Plugin::startBlock(int32_t numFrames) {

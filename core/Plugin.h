@@ -17,27 +17,19 @@
 #include "core/PerThreadBuffer.h"
 #include "core/ProcessContext.h"
 #include "core/Program.h"
-#include "vst/EventRecords.h"
 
 namespace mpc {
 
+// The most MIDI messages one block carries in either direction.
 constexpr int32_t kMaxMidiMessages = 1024;
-
-// The plug-in's event list as handed to the host: a header and room for
-// kMaxMidiMessages pointers in all.
-struct OutEventList {
-    VstEvents header;
-    VstEvent* more[kMaxMidiMessages];
-};
 
 // A parameter's value cell: one 32-bit float, read and written whole.
 using ParameterCell = std::atomic<float>;
 static_assert(ParameterCell::is_always_lock_free, "parameter cells must be lock-free");
 
-class Plugin;
-
-// Tells the host that the plug-in changed one of its parameters itself.
-using HostNotice = void (*)(Plugin& plugin, int32_t index, float normalized);
+// Tells the host that the plug-in changed one of its parameters itself; the
+// context is the adapter's, handed back as it was given.
+using HostNotice = void (*)(void* context, int32_t index, float normalized);
 
 class Plugin {
 public:
@@ -108,16 +100,9 @@ public:
     void startBlock(int32_t numFrames);
     void requestReset() { resetPending.store(true, std::memory_order_release); }
 
-    // The block bridge (audio thread), defined by the VST adapter in
-    // vst/BlockBridge.cpp.
-    void processBlock(float** inputs, float** outputs, int32_t numFrames);
-    void clearOutputs(float** inputs, float** outputs, int32_t numFrames);
-    void handleEvents(const VstEvents* events);
-    void flushMidiOut();
-
-    EffectRecord* effect = nullptr;
-    HostCallback hostCallback = nullptr;
-    HostNotice notifyHost = nullptr;  // set by the adapter with the two links above
+    // Set by an adapter whose host hears of such changes.
+    HostNotice notifyHost = nullptr;
+    void* noticeContext = nullptr;
     const char* name = "";
     const char* vendor = "";
     int32_t uniqueId = 0;
@@ -156,14 +141,9 @@ public:
     std::mutex hostLock;
     PerThreadBuffer<std::vector<uint8_t>> chunkBuffer;
     PerThreadBuffer<std::string> descriptorJson;
-    // Unsynchronised, audio thread only: hosts deliver effProcessEvents on it
-    // just before the block, and mainsOn empties midiIn while processing is off.
-    MidiMessage midiIn[kMaxMidiMessages] = {};
-    int32_t numMidiIn = 0;
+    // Audio thread only: what process sends out, in the order sent; the
+    // block runner hands it to the adapter after process.
     MidiMessage midiOut[kMaxMidiMessages] = {};
-    VstMidiEvent outEvents[kMaxMidiMessages];
-    VstEvent* outEventPtrs[kMaxMidiMessages];
-    OutEventList outEventList;
     int32_t numMidiOut = 0;
 
 private:

@@ -81,7 +81,7 @@ void runBlock(mpc::EffectRecord* effect, fuzz::FuzzInput& input, float** outputs
     }
     effect->dispatcher(effect, mpc::effProcessEvents, 0, 0, list.list(), 0.0f);
 
-    const auto& plugin = *static_cast<const mpc::Plugin*>(effect->object);
+    const auto& plugin = *mpc::pluginOf(effect);
     const float threshold = plugin.getParameterPlain(tundrix::kThreshold);
     const float ceiling = plugin.getParameterPlain(tundrix::kCeiling);
     if (threshold != watch.threshold || ceiling != watch.ceiling) watch.stillFrames = 0;
@@ -121,11 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (input.byte() & 1) effect->dispatcher(effect, mpc::effMainsChanged, 0, 1, nullptr, 0.0f);
 
     // Nothing glides in a new instance.
-    const auto& plugin = *static_cast<const mpc::Plugin*>(effect->object);
+    const auto& plugin = *mpc::pluginOf(effect);
     LimiterWatch watch{plugin.getParameterPlain(tundrix::kThreshold), plugin.getParameterPlain(tundrix::kCeiling),
                        kSettleFrames};
     for (int block = 0; block < 16 && input.remaining() > 0; ++block) runBlock(effect, input, outputs, watch);
-    fuzz::requireCellsInRange(*static_cast<mpc::Plugin*>(effect->object));
+    fuzz::requireCellsInRange(*mpc::pluginOf(effect));
     effect->dispatcher(effect, mpc::effClose, 0, 0, nullptr, 0.0f);
     return 0;
 }

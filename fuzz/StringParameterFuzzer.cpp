@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const intptr_t answer = effect->dispatcher(effect, mpc::effString2Parameter, index, 0, text.data(), 0.0f);
     if (answer != 0 && answer != 1) fuzz::fail("answer neither 0 nor 1", index, static_cast<float>(answer));
     if (answer == 1 && (index < 0 || index >= effect->numParams)) fuzz::fail("accepted a missing index", index, 0);
-    fuzz::requireCellsInRange(*static_cast<mpc::Plugin*>(effect->object));
+    fuzz::requireCellsInRange(*mpc::pluginOf(effect));
     char display[32];
     effect->dispatcher(effect, mpc::effGetParamDisplay, index, 0, display, 0.0f);
     effect->dispatcher(effect, mpc::effClose, 0, 0, nullptr, 0.0f);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/BlockRunner.h"
 #include "core/FlushToZero.h"
 #include "core/MidiMessages.h"
 #include "lv2/EventReader.h"
@@ -13,13 +14,6 @@
 namespace mpc::lv2 {
 
 namespace {
-
-bool isInput(const float* channel, const std::vector<float*>& inputs) {
-    for (const float* input : inputs) {
-        if (input == channel) return true;
-    }
-    return false;
-}
 
 // The state chunk's own measure of two plain values that agree.
 bool agrees(float a, float b) {
@@ -92,44 +86,25 @@ void Instance::addMidi(int64_t frame, const uint8_t* bytes, uint32_t size, uint3
 
 void Instance::renderSegment(uint32_t start, uint32_t end) {
     const int32_t frames = static_cast<int32_t>(end - start);
-    object->startBlock(frames);
-    // Within the segment; a host that sent its events out of order has them
-    // played at the segment's edges, never dropped.
-    for (int32_t i = 0; i < numMidi; ++i) {
-        const int32_t frame = midi[i].frame - static_cast<int32_t>(start);
-        midi[i].frame = frame < 0 ? 0 : (frame >= frames ? frames - 1 : frame);
-    }
-    sortByFrame(midi, numMidi);
-
-    ProcessContext context{};
-    transport.fill(context, object->sampleRate);
     for (uint32_t c = 0; c < layout.numInputs; ++c) {
         segmentInputs[c] = inputPorts[c] == nullptr ? nullptr : inputPorts[c] + start;
     }
     for (uint32_t c = 0; c < layout.numOutputs; ++c) {
-        float* channel = outputPorts[c] == nullptr ? nullptr : outputPorts[c] + start;
-        segmentOutputs[c] = channel;
-        if (channel != nullptr && !isInput(outputPorts[c], inputPorts)) {
-            std::memset(channel, 0, static_cast<size_t>(frames) * sizeof(float));
-        }
+        segmentOutputs[c] = outputPorts[c] == nullptr ? nullptr : outputPorts[c] + start;
     }
-    context.inputs = layout.numInputs > 0 ? segmentInputs.data() : nullptr;
-    context.outputs = segmentOutputs.data();
-    context.numInputs = object->numInputs;
-    context.numOutputs = object->numOutputs;
-    context.numFrames = frames;
-    context.events = midi;
-    context.numEvents = numMidi;
-    context.sampleRate = object->sampleRate;
-
-    object->numMidiOut = 0;
-    object->process(context);
-    object->numMidiOut = 0;  // this adapter has no MIDI output
+    float** inputs = layout.numInputs > 0 ? segmentInputs.data() : nullptr;
+    runBlock(*object, Block{inputs, segmentOutputs.data(), frames, midi, numMidi, static_cast<int32_t>(start)}, *this);
     numMidi = 0;
     transport.advance(frames);
 }
 
+void Instance::fillTransport(ProcessContext& context) {
+    transport.fill(context, object->sampleRate);
+}
+
 void Instance::run(uint32_t frames) {
+    // The control ports reach the cells in the same floating-point mode as
+    // the blocks that follow.
     FlushToZeroScope flushToZero;
     copyControls();
     if (activationPending) {

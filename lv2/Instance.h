@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/BlockRunner.h"
 #include "core/Plugin.h"
 #include "lv2/HostTransport.h"
 #include "lv2/PortLayout.h"
@@ -21,7 +22,7 @@
 
 namespace mpc::lv2 {
 
-class Instance {
+class Instance final : private BlockHost {
 public:
     Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri);
 
@@ -38,6 +39,7 @@ private:
     void copyControls();
     void addMidi(int64_t frame, const uint8_t* bytes, uint32_t size, uint32_t runFrames);
     void renderSegment(uint32_t start, uint32_t end);
+    void fillTransport(ProcessContext& context) override;
 
     std::unique_ptr<Plugin> object;
     PortLayout layout;

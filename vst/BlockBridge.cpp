@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/FlushToZero.h"
 #include "core/MidiMessages.h"
-#include "core/Plugin.h"
 #include "vst/HostCalls.h"
+#include "vst/Instance.h"
 
-namespace mpc {
+namespace mpc::vst {
 
 static_assert(offsetof(OutEventList, more) == sizeof(VstEvents),
               "the list's extra pointers continue its header's event array");
@@ -55,59 +54,24 @@ void setHostTransport(ProcessContext& context, const VstTimeInfo& info) {
     context.timeSigDenominator = timeSigValid ? info.timeSigDenominator : 4;
 }
 
-bool isInput(const float* channel, float* const* inputs, int32_t numInputs) {
-    if (inputs == nullptr) return false;
-    for (int32_t j = 0; j < numInputs; ++j) {
-        if (inputs[j] == channel) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
-void Plugin::processBlock(float** inputs, float** outputs, int32_t numFrames) {
-    FlushToZeroScope flushToZero;
-    startBlock(numFrames);
-
+void Instance::processBlock(float** inputs, float** outputs, int32_t numFrames) {
+    // Events that a host places beyond the block play at its last frame in
+    // the order of their frames.
     const int32_t numMessages = numMidiIn < 0 ? 0 : (numMidiIn > kMaxMidiMessages ? kMaxMidiMessages : numMidiIn);
     sortByFrame(midiIn, numMessages);
-    for (int32_t i = 0; i < numMessages; ++i) {
-        if (midiIn[i].frame >= numFrames) midiIn[i].frame = numFrames - 1;
-    }
+    runBlock(*object, Block{inputs, outputs, numFrames, midiIn, numMessages, 0}, *this);
+}
 
-    ProcessContext context{};
+// The host's answer, asked for in every block.
+void Instance::fillTransport(ProcessContext& context) {
     setDefaultTransport(context);
     VstTimeInfo timeInfo;
-    if (askHostTime(hostCallback, effect, timeInfo)) setHostTransport(context, timeInfo);
-
-    context.inputs = inputs;
-    context.outputs = outputs;
-    context.numInputs = numInputs;
-    context.numOutputs = numOutputs;
-    context.numFrames = numFrames;
-    context.events = midiIn;
-    context.numEvents = numMessages;
-    context.sampleRate = sampleRate;
-
-    clearOutputs(inputs, outputs, numFrames);
-
-    numMidiOut = 0;
-    process(context);
-    numMidiIn = 0;
-    flushMidiOut();
+    if (askHostTime(host.callback, host.effect, timeInfo)) setHostTransport(context, timeInfo);
 }
 
-// A channel that is also an input keeps its content.
-void Plugin::clearOutputs(float** inputs, float** outputs, int32_t numFrames) {
-    if (outputs == nullptr) return;
-    for (int32_t k = 0; k < numOutputs; ++k) {
-        float* channel = outputs[k];
-        if (channel == nullptr || isInput(channel, inputs, numInputs)) continue;
-        std::memset(channel, 0, static_cast<size_t>(numFrames) * sizeof(float));
-    }
-}
-
-void Plugin::handleEvents(const VstEvents* events) {
+void Instance::handleEvents(const VstEvents* events) {
     if (events == nullptr) return;
     const unsigned char* list = reinterpret_cast<const unsigned char*>(events);
     int32_t count = 0;
@@ -134,26 +98,26 @@ void Plugin::handleEvents(const VstEvents* events) {
     }
 }
 
-void Plugin::flushMidiOut() {
-    if (numMidiOut == 0 || hostCallback == nullptr || effect == nullptr || !sendsMidi) return;
-    const int32_t count = numMidiOut < 0 ? 0 : (numMidiOut > kMaxMidiMessages ? kMaxMidiMessages : numMidiOut);
+// The block's MIDI in is used up before the host hears the MIDI out.
+void Instance::sendMidi(const MidiMessage* messages, int32_t count) {
+    numMidiIn = 0;
+    if (count == 0 || host.callback == nullptr || host.effect == nullptr || !object->sendsMidi) return;
     for (int32_t i = 0; i < count; ++i) {
         VstMidiEvent& event = outEvents[i];
         std::memset(&event, 0, sizeof event);
         event.type = kVstMidiType;
         event.byteSize = static_cast<int32_t>(sizeof(VstMidiEvent));
-        event.deltaFrames = midiOut[i].frame;
-        event.midiData[0] = static_cast<char>(midiOut[i].status);
-        event.midiData[1] = static_cast<char>(midiOut[i].data1);
-        event.midiData[2] = static_cast<char>(midiOut[i].data2);
+        event.deltaFrames = messages[i].frame;
+        event.midiData[0] = static_cast<char>(messages[i].status);
+        event.midiData[1] = static_cast<char>(messages[i].data1);
+        event.midiData[2] = static_cast<char>(messages[i].data2);
         outEventPtrs[i] = reinterpret_cast<VstEvent*>(&event);
     }
     outEventList.header.numEvents = count;
     outEventList.header.reserved = 0;
     unsigned char* list = reinterpret_cast<unsigned char*>(&outEventList);
     std::memcpy(list + offsetof(VstEvents, events), outEventPtrs, static_cast<size_t>(count) * sizeof(VstEvent*));
-    sendHostEvents(hostCallback, effect, &outEventList.header);
-    numMidiOut = 0;
+    sendHostEvents(host.callback, host.effect, &outEventList.header);
 }
 
-}  // namespace mpc
+}  // namespace mpc::vst

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Plugin.h"
+#include "vst/Instance.h"
 
 namespace mpc {
 
@@ -132,12 +133,13 @@ intptr_t setParameterFromText(Plugin& plugin, int32_t index, const char* text) {
     return 1;
 }
 
-intptr_t dispatchTo(Plugin& plugin, EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                    float option) {
+intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value,
+                    void* ptr, float option) {
+    Plugin& plugin = instance.plugin();
     const bool validParameter = index >= 0 && index < plugin.numParameters();
     switch (opcode) {
         case effClose:
-            delete &plugin;
+            delete &instance;
             std::free(effect);
             return 0;
         case effSetProgram:
@@ -174,7 +176,10 @@ intptr_t dispatchTo(Plugin& plugin, EffectRecord* effect, int32_t opcode, int32_
             plugin.prepared = false;
             return 0;
         case effMainsChanged:
-            if (value != 0) plugin.mainsOn();
+            if (value != 0) {
+                plugin.mainsOn();
+                instance.dropMidi();
+            }
             return 0;
         case effGetChunk: {
             if (ptr == nullptr) return 0;
@@ -187,7 +192,7 @@ intptr_t dispatchTo(Plugin& plugin, EffectRecord* effect, int32_t opcode, int32_
             if (value < 0) return 0;
             return plugin.setChunk(ptr, value);
         case effProcessEvents:
-            plugin.handleEvents(static_cast<const VstEvents*>(ptr));
+            instance.handleEvents(static_cast<const VstEvents*>(ptr));
             return 1;
         case effCanBeAutomated:
             if (!validParameter) return 0;
@@ -247,7 +252,7 @@ intptr_t dispatchTo(Plugin& plugin, EffectRecord* effect, int32_t opcode, int32_
 intptr_t dispatch(EffectRecord* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float option) {
     if (effect == nullptr || effect->object == nullptr) return 0;
     try {
-        return dispatchTo(*static_cast<Plugin*>(effect->object), effect, opcode, index, value, ptr, option);
+        return dispatchTo(*static_cast<vst::Instance*>(effect->object), effect, opcode, index, value, ptr, option);
     } catch (...) {
         return 0;
     }

@@ -4,17 +4,19 @@
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "vst/Dispatcher.h"
 #include "vst/HostCalls.h"
+#include "vst/Instance.h"
 
 namespace mpc {
 
 namespace {
 
-Plugin* pluginOf(EffectRecord* effect) {
-    return effect == nullptr ? nullptr : static_cast<Plugin*>(effect->object);
+vst::Instance* instanceOf(EffectRecord* effect) {
+    return effect == nullptr ? nullptr : static_cast<vst::Instance*>(effect->object);
 }
 
 int32_t countOf(size_t size) {
@@ -22,11 +24,8 @@ int32_t countOf(size_t size) {
     return static_cast<int32_t>(size < kMax ? size : kMax);
 }
 
-void automateHost(Plugin& plugin, int32_t index, float normalized) {
-    notifyHostAutomate(plugin.hostCallback, plugin.effect, index, normalized);
-}
-
-void fillRecord(EffectRecord& record, Plugin& plugin) {
+void fillRecord(EffectRecord& record, vst::Instance& instance) {
+    const Plugin& plugin = instance.plugin();
     record.magic = kEffectMagic;
     record.dispatcher = &dispatch;
     record.process = nullptr;
@@ -39,7 +38,7 @@ void fillRecord(EffectRecord& record, Plugin& plugin) {
     record.flags = effFlagsCanReplacing | effFlagsProgramChunks | (plugin.isInstrument ? effFlagsIsSynth : 0);
     record.initialDelay = plugin.latency;
     record.ioRatio = 1.0f;
-    record.object = &plugin;
+    record.object = &instance;
     record.user = nullptr;
     record.uniqueID = plugin.uniqueId;
     record.version = plugin.version;
@@ -49,30 +48,30 @@ void fillRecord(EffectRecord& record, Plugin& plugin) {
 
 }  // namespace
 
-void linkPlugin(Plugin& plugin, EffectRecord* record, HostCallback host) {
-    plugin.effect = record;
-    plugin.hostCallback = host;
-    plugin.notifyHost = &automateHost;
+Plugin* pluginOf(EffectRecord* effect) {
+    vst::Instance* instance = instanceOf(effect);
+    return instance == nullptr ? nullptr : &instance->plugin();
 }
 
 EffectRecord* createEffect(HostCallback host, PluginFactory makePlugin) {
-    Plugin* plugin = nullptr;
+    vst::Instance* instance = nullptr;
     void* memory = nullptr;
     try {
         if (host != nullptr && askHostVersion(host) == 0) return nullptr;
-        plugin = makePlugin();
+        std::unique_ptr<Plugin> plugin(makePlugin());
         if (plugin == nullptr) return nullptr;
+        instance = new vst::Instance(std::move(plugin));
         memory = std::calloc(1, sizeof(EffectRecord));
         if (memory == nullptr) {
-            delete plugin;
+            delete instance;
             return nullptr;
         }
         EffectRecord* record = new (memory) EffectRecord();
-        fillRecord(*record, *plugin);
-        linkPlugin(*plugin, record, host);
+        fillRecord(*record, *instance);
+        instance->link(record, host);
         return record;
     } catch (...) {
-        delete plugin;
+        delete instance;
         std::free(memory);
         return nullptr;
     }
@@ -94,16 +93,15 @@ float getParameterCallback(EffectRecord* effect, int32_t index) {
 }
 
 void processReplacingCallback(EffectRecord* effect, float** inputs, float** outputs, int32_t numFrames) {
-    Plugin* plugin = pluginOf(effect);
-    if (plugin == nullptr || numFrames < 1) return;
+    vst::Instance* instance = instanceOf(effect);
+    if (instance == nullptr || numFrames < 1) return;
     try {
-        plugin->processBlock(inputs, outputs, numFrames);
+        instance->processBlock(inputs, outputs, numFrames);
     } catch (...) {
         // The host hears silence for the failed block, and its MIDI is not
         // replayed in the next one.
-        plugin->clearOutputs(inputs, outputs, numFrames);
-        plugin->numMidiIn = 0;
-        plugin->numMidiOut = 0;
+        clearOutputs(instance->plugin(), inputs, outputs, numFrames);
+        instance->dropMidi();
     }
 }
 

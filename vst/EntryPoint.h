@@ -16,8 +16,8 @@ using PluginFactory = Plugin* (*)();
 // the host refuses or anything fails; nothing is left behind then.
 EffectRecord* createEffect(HostCallback host, PluginFactory makePlugin);
 
-// Gives the plug-in its record, its host and the way to notify that host.
-void linkPlugin(Plugin& plugin, EffectRecord* record, HostCallback host);
+// The plug-in of a record that createEffect made; null when the record holds none.
+Plugin* pluginOf(EffectRecord* effect);
 
 void setParameterCallback(EffectRecord* effect, int32_t index, float value);
 float getParameterCallback(EffectRecord* effect, int32_t index);

@@ -29,4 +29,14 @@ void notifyHostAutomate(HostCallback host, EffectRecord* effect, int32_t index, 
     host(effect, audioMasterAutomate, index, 0, nullptr, normalized);
 }
 
+void automateHost(void* link, int32_t index, float normalized) {
+    const HostLink& host = *static_cast<const HostLink*>(link);
+    notifyHostAutomate(host.callback, host.effect, index, normalized);
+}
+
+void linkNotices(Plugin& plugin, HostLink& link) {
+    plugin.notifyHost = &automateHost;
+    plugin.noticeContext = &link;
+}
+
 }  // namespace mpc

@@ -4,9 +4,17 @@
 
 #include <cstdint>
 
+#include "core/Plugin.h"
 #include "vst/VstRecords.h"
 
 namespace mpc {
+
+// What the plug-in needs to call its host: the callback, and its own record,
+// which every call but the version request names.
+struct HostLink {
+    EffectRecord* effect = nullptr;
+    HostCallback callback = nullptr;
+};
 
 // What the time request asks for: position, tempo, bar, loop and signature.
 constexpr intptr_t kTimeRequestFlags =
@@ -22,5 +30,11 @@ bool askHostTime(HostCallback host, EffectRecord* effect, VstTimeInfo& info);
 void sendHostEvents(HostCallback host, EffectRecord* effect, VstEvents* events);
 
 void notifyHostAutomate(HostCallback host, EffectRecord* effect, int32_t index, float normalized);
+
+// A HostNotice for the framework, its context a HostLink.
+void automateHost(void* link, int32_t index, float normalized);
+
+// Sends the plug-in's own parameter changes through link.
+void linkNotices(Plugin& plugin, HostLink& link);
 
 }  // namespace mpc

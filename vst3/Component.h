@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/BlockRunner.h"
 #include "core/Plugin.h"
 #include "vst3/ControllerInterfaces.h"
 #include "vst3/ProcessorInterfaces.h"
@@ -55,7 +56,8 @@ class Component final : public ComponentFace,
                         public IAudioProcessor,
                         public ControllerFace,
                         public IProcessContextRequirements,
-                        public IMidiMapping {
+                        public IMidiMapping,
+                        private BlockHost {
 public:
     Component();
 
@@ -127,7 +129,8 @@ private:
     void collectEvents(IEventList* events, int32_t numFrames);
     void collectChanges(IParameterChanges* changes, int32_t numFrames);
     void applyChanges(int32_t& next, int32_t upTo);
-    void renderSegment(const ProcessData& data, int32_t start, int32_t end);
+    void renderSegment(int32_t start, int32_t end);
+    void fillTransport(mpc::ProcessContext& context) override;
     void findOutputs(const ProcessData& data);
     void silence(const ProcessData& data);
 
@@ -150,7 +153,7 @@ private:
     float spare[kMaxChannels][kSpareFrames] = {};
     float* hostOutputs[kMaxChannels] = {};
     float* segmentOutputs[kMaxChannels] = {};
-    MidiMessage segmentMidi[kMaxMidiMessages] = {};
+    int32_t segmentStart = 0;
 };
 
 }  // namespace mpc::vst3

@@ -1,12 +1,14 @@
 // The processor: configuration and the block. A block is rendered in parts
 // between the sample offsets where parameters change, so that a change takes
 // effect where the host placed it; a block without changes past its first
-// sample is one process call, as in the VST 2.4 module.
+// sample is one pass of the framework's block runner, as in the VST 2.4
+// module.
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "core/BlockRunner.h"
 #include "core/FlushToZero.h"
 #include "core/MidiMessages.h"
 #include "vst3/Component.h"
@@ -144,35 +146,19 @@ void Component::applyChanges(int32_t& next, int32_t upTo) {
     }
 }
 
-void Component::renderSegment(const ProcessData&, int32_t start, int32_t end) {
-    const int32_t frames = end - start;
-    plugin->startBlock(frames);
+void Component::renderSegment(int32_t start, int32_t end) {
     const int32_t channels = plugin->numOutputs < kMaxChannels ? plugin->numOutputs : kMaxChannels;
     for (int32_t c = 0; c < channels; ++c) {
         segmentOutputs[c] = hostOutputs[c] != nullptr ? hostOutputs[c] + start : spare[c];
-        std::memset(segmentOutputs[c], 0, static_cast<size_t>(frames) * sizeof(float));
     }
-    int32_t count = 0;
-    while (midiCursor < numMidi && midi[midiCursor].frame < end) {
-        segmentMidi[count] = midi[midiCursor++];
-        segmentMidi[count].frame -= start;
-        ++count;
-    }
+    const int32_t first = midiCursor;
+    while (midiCursor < numMidi && midi[midiCursor].frame < end) ++midiCursor;
+    segmentStart = start;
+    runBlock(*plugin, Block{nullptr, segmentOutputs, end - start, midi + first, midiCursor - first, start}, *this);
+}
 
-    mpc::ProcessContext context{};
-    transport.fill(context, start, plugin->sampleRate);
-    context.inputs = nullptr;
-    context.outputs = segmentOutputs;
-    context.numInputs = 0;
-    context.numOutputs = channels;
-    context.numFrames = frames;
-    context.events = segmentMidi;
-    context.numEvents = count;
-    context.sampleRate = plugin->sampleRate;
-
-    plugin->numMidiOut = 0;
-    plugin->process(context);
-    plugin->numMidiOut = 0;  // this adapter sends no MIDI
+void Component::fillTransport(mpc::ProcessContext& context) {
+    transport.fill(context, segmentStart, plugin->sampleRate);
 }
 
 // The host's output channels, read from its bus records; null where it gave none.
@@ -236,7 +222,7 @@ tresult Component::process(ProcessData& hostData) {
         for (int32_t start = 0; start < numFrames;) {
             int32_t end = next < numChanges ? changes[next].offset : numFrames;
             if (!whole && end - start > kSpareFrames) end = start + kSpareFrames;
-            renderSegment(data, start, end);
+            renderSegment(start, end);
             start = end;
             applyChanges(next, start);
         }

@@ -5,6 +5,7 @@ set -euo pipefail
 module=$1
 scanner=/usr/lib/ardour7/ardour-vst-scanner
 [ -x "$scanner" ] || { echo "no Ardour scanner here"; exit 77; }
+. "$(dirname "$0")/ardour-fpu.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,7 +16,7 @@ touch -d '-1 minute' "$work/vst/TUNDRIX.so"
 XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config LD_LIBRARY_PATH=/usr/lib/ardour7 \
   "$scanner" -f "$work/vst/TUNDRIX.so" > "$work/scan.log" 2>&1 || { cat "$work/scan.log"; exit 1; }
 
-cache=$(find "$work/cache" -name '*.v2i' | head -n 1)
+cache=$(find "$work/cache" -name '*.v2i' -print -quit)
 if [ -z "$cache" ]; then
   echo "the scanner wrote no cache entry:"; cat "$work/scan.log"
   find "$work/cache" -type f -exec sh -c 'echo "== $1"; cat "$1"' _ {} \;

@@ -68,7 +68,10 @@ local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend then fail("no Dummy backend") end
 backend:set_device_name("Silence")
 
-if phase == "create" then
+-- Each phase runs in a function, so that once it returns nothing refers to
+-- the session's tracks, processors or exporters: what Lua still holds when
+-- the session closes is destroyed after it, and reads the freed session.
+local function create()
   local session = create_session(sessionDir, sessionName, rate)
   if not session then fail("create_session") end
   if session:nominal_sample_rate() ~= rate then fail("session rate " .. session:nominal_sample_rate()) end
@@ -104,10 +107,10 @@ if phase == "create" then
   export(session, "loud", 4)
 
   if session:save_state("") ~= 0 then fail("save_state") end
-  close_session()
-  -- The reopened session must not merely keep a fresh instance's defaults.
-  if math.abs(defaultLevel - levelTop) < 1e-3 then fail("level already at its top by default") end
-elseif phase == "reopen" then
+  return defaultLevel
+end
+
+local function reopen()
   local session = load_session(sessionDir, sessionName)
   if not session then fail("load_session") end
   local proc = instrumentOf(session)
@@ -116,6 +119,17 @@ elseif phase == "reopen" then
   expectParam(proc, kClock, "clock", 1)
   expectParam(proc, kPattern, "pattern", 0)
   export(session, "reopened", 4)
+end
+
+if phase == "create" then
+  local defaultLevel = create()
+  collectgarbage()
+  close_session()
+  -- The reopened session must not merely keep a fresh instance's defaults.
+  if math.abs(defaultLevel - levelTop) < 1e-3 then fail("level already at its top by default") end
+elseif phase == "reopen" then
+  reopen()
+  collectgarbage()
   close_session()
 else
   fail("unknown phase " .. tostring(phase))

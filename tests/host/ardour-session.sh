@@ -26,6 +26,7 @@ for tool in ardour7-lua sox; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
 done
 [ -x "$scanner" ] || { echo "no Ardour scanner here"; exit 77; }
+. "$here/ardour-fpu.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,20 +70,12 @@ else
 fi
 
 # Runs one phase of the script; its output is line-buffered so that a crash
-# keeps it. A crash of Ardour before the plug-in was instantiated is Ardour's
-# alone: that phase is tried once more, and says so.
+# keeps it.
 run_phase() {
-  local log=$work/$1.log status=0 attempt
-  for attempt in 1 2; do
-    status=0
-    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
-      "${phase_args[@]}" \
-      > "$log" 2>&1 || status=$?
-    [ $status -ge 128 ] && [ $attempt -eq 1 ] && ! grep -qE '^instrument ready|Bypass Port for TUNDRIX' "$log" || break
-    echo "retrying the $1 phase: Ardour crashed (status $status) before the plug-in was instantiated:"
-    cat "$log"
-    [ "$1" = create ] && rm -rf "$work/session"
-  done
+  local log=$work/$1.log status=0
+  stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
+    "${phase_args[@]}" \
+    > "$log" 2>&1 || status=$?
   if [ $status -ne 0 ]; then
     echo "the $1 phase failed (status $status); Ardour's log:"; cat "$log"; exit 1
   fi

@@ -23,7 +23,9 @@ echo "$report" | tail -n 1
 
 # lilv needs the core vocabulary on the path to name the plug-in's class.
 export LV2_PATH=$(dirname "$bundle"):$lv2_root
-lv2ls | grep -qx "$uri" || fail "lv2ls does not list $uri"
+# lv2ls is read whole: grep -q would stop reading at the match, and with many
+# plug-ins installed lv2ls would then die writing the rest (pipefail).
+grep -qxF "$uri" <<< "$(lv2ls)" || fail "lv2ls does not list $uri"
 info=$(lv2info "$uri" 2> /dev/null)
 expect() { grep -qE "$1" <<< "$info" || { echo "$info"; fail "lv2info shows no line matching: $1"; }; }
 expect '^\s*Class:\s+Instrument Plugin$'

@@ -62,13 +62,14 @@ exports)
     grep -Ev '^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|__end__|_bss_end__)$' | sort || true)
   expected=$(printf '%s\n' "${@:3}" | sort)
   [ "$exported" = "$expected" ] || fail "exports are not exactly ${*:3}:"$'\n'"$exported"
+  symbols=$(dynamic_symbols)
   for symbol in "${@:3}"; do
-    dynamic_symbols | grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" || fail "$symbol is not a global function"
+    grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$symbols" || fail "$symbol is not a global function"
   done
   echo "exports ${*:3} only"
   ;;
 text-relocations)
-  if "$readelf" -d "$module" | grep -q TEXTREL; then
+  if grep -q TEXTREL <<<"$("$readelf" -d "$module")"; then
     fail "module has text relocations"
   fi
   echo "no text relocations"

@@ -18,6 +18,7 @@
 #include "tools/host/ScriptedHost.h"
 #include "vst/Dispatcher.h"
 #include "vst/EntryPoint.h"
+#include "vst/Instance.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ protected:
     void SetUp() override {
         effect = createEffect(nullptr, &makeProbe);
         ASSERT_NE(effect, nullptr);
-        probe = static_cast<ProbePlugin*>(effect->object);
+        probe = static_cast<ProbePlugin*>(pluginOf(effect));
     }
     void TearDown() override {
         if (effect != nullptr) dispatch(effect, effClose, 0, 0, nullptr, 0.0f);
@@ -196,9 +197,10 @@ TEST(AdapterRecord, CountsAndFlagsComeFromThePlugin) {
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(effect->initialDelay, 7);
     EXPECT_EQ(effect->uniqueID, fourCharCode('a', 'b', 'c', 'd'));
-    Plugin* plugin = static_cast<Plugin*>(effect->object);
-    EXPECT_EQ(plugin->effect, effect);
-    EXPECT_EQ(plugin->hostCallback, nullptr);
+    auto* instance = static_cast<vst::Instance*>(effect->object);
+    EXPECT_EQ(instance->host.effect, effect);
+    EXPECT_EQ(instance->host.callback, nullptr);
+    EXPECT_EQ(instance->plugin().noticeContext, &instance->host);
     EXPECT_EQ(dispatch(effect, effClose, 0, 0, nullptr, 0.0f), 0);
 }
 
@@ -321,7 +323,7 @@ TEST_F(Adapter, SettingFromTextStoresNothingForNaN) {
 TEST(AdapterRouting, StateAndBulkValuesReachTheInstrument) {
     EffectRecord* effect = createEffect(nullptr, &createPlugin);
     ASSERT_NE(effect, nullptr);
-    Plugin& plugin = *static_cast<Plugin*>(effect->object);
+    Plugin& plugin = *pluginOf(effect);
     auto call = [effect](int32_t opcode, int32_t index, intptr_t value, void* ptr) {
         return dispatch(effect, opcode, index, value, ptr, 0.0f);
     };
@@ -366,7 +368,7 @@ TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
     using servicestest::ServicesTestPlugin;
     EffectRecord* effect = createEffect(nullptr, [] { return static_cast<Plugin*>(new ServicesTestPlugin()); });
     ASSERT_NE(effect, nullptr);
-    auto& plugin = *static_cast<ServicesTestPlugin*>(effect->object);
+    auto& plugin = *static_cast<ServicesTestPlugin*>(pluginOf(effect));
     constexpr int32_t mpeSettings = fourCharCode('M', 'P', 'E', 's');
 
     MpeSettingsRecord record;
@@ -430,7 +432,7 @@ TEST(AdapterGuards, CreationFailuresLeaveNothing) {
     EXPECT_EQ(createEffect(&host::ScriptedHost::callback, []() -> Plugin* { return nullptr; }), nullptr);
     EffectRecord* effect = createEffect(&host::ScriptedHost::callback, counted);
     ASSERT_NE(effect, nullptr);
-    EXPECT_EQ(static_cast<Plugin*>(effect->object)->hostCallback, &host::ScriptedHost::callback);
+    EXPECT_EQ(static_cast<vst::Instance*>(effect->object)->host.callback, &host::ScriptedHost::callback);
     dispatch(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
@@ -458,7 +460,7 @@ TEST_F(Adapter, FailuresInsideThePluginStayInside) {
     call(effProcessEvents, 0, 0, notes.list());
     block();
     EXPECT_EQ(probe->blocks, 1);
-    EXPECT_EQ(probe->numMidiIn, 0) << "a failed block's MIDI is not replayed";
+    EXPECT_EQ(static_cast<vst::Instance*>(effect->object)->numMidiIn, 0) << "a failed block's MIDI is not replayed";
 
     probe->failure = Failure::None;
     block();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "core/Plugin.h"
 #include "tools/host/EventList.h"
 #include "tools/host/ScriptedHost.h"
+#include "vst/Dispatcher.h"
+#include "vst/Instance.h"
 #include "vst/VstRecords.h"
 
 namespace {
@@ -74,20 +77,31 @@ struct Channels {
     std::vector<float*> pointers;
 };
 
-void runBlock(Plugin& plugin, int32_t frames) {
-    Channels outputs(plugin.numOutputs, frames);
-    plugin.processBlock(nullptr, outputs.pointers.data(), frames);
+// A VST instance around a recording plug-in.
+struct Bridge {
+    explicit Bridge(int32_t inputs = 0, int32_t outputs = 2)
+        : instance(std::make_unique<RecordingPlugin>(inputs, outputs)),
+          plugin(static_cast<RecordingPlugin&>(instance.plugin())) {}
+    vst::Instance instance;
+    RecordingPlugin& plugin;
+};
+
+void playBlock(vst::Instance& instance, int32_t frames) {
+    Channels outputs(instance.plugin().numOutputs, frames);
+    instance.processBlock(nullptr, outputs.pointers.data(), frames);
 }
 
 TEST(BlockBridgeMidi, SortedStablyByFrame) {
-    RecordingPlugin plugin;
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
     EventList list;
     list.addMidi(5, 0x90, 1);
     list.addMidi(2, 0x90, 2);
     list.addMidi(2, 0x80, 3);
     list.addMidi(9, 0x90, 4);
-    plugin.handleEvents(list.list());
-    runBlock(plugin, 64);
+    instance.handleEvents(list.list());
+    playBlock(instance, 64);
     ASSERT_EQ(plugin.events.size(), 4u);
     const int32_t frames[] = {2, 2, 5, 9};
     const uint8_t arrival[] = {2, 3, 1, 4};
@@ -95,19 +109,21 @@ TEST(BlockBridgeMidi, SortedStablyByFrame) {
         EXPECT_EQ(plugin.events[i].frame, frames[i]) << i;
         EXPECT_EQ(plugin.events[i].data1, arrival[i]) << i;
     }
-    EXPECT_EQ(plugin.received.events, plugin.midiIn);
+    EXPECT_EQ(plugin.received.events, instance.midiIn);
     EXPECT_EQ(plugin.received.numEvents, 4);
 }
 
 TEST(BlockBridgeMidi, FramesOutsideTheBlockAreClamped) {
-    RecordingPlugin plugin;
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
     EventList list;
     list.addMidi(100, 0x90, 1);
     list.addMidi(-3, 0x90, 2);
     list.addMidi(63, 0x90, 3);
     list.addMidi(64, 0x90, 4);
-    plugin.handleEvents(list.list());
-    runBlock(plugin, 64);
+    instance.handleEvents(list.list());
+    playBlock(instance, 64);
     ASSERT_EQ(plugin.events.size(), 4u);
     const int32_t frames[] = {0, 63, 63, 63};
     const uint8_t arrival[] = {2, 3, 4, 1};  // sorted first, then clamped
@@ -118,33 +134,37 @@ TEST(BlockBridgeMidi, FramesOutsideTheBlockAreClamped) {
 }
 
 TEST(BlockBridgeMidi, SurplusBeyond1024IsDropped) {
-    RecordingPlugin plugin;
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
     EventList first;
     for (int i = 0; i < 1030; ++i) first.addMidi(0, 0x90, static_cast<uint8_t>(i & 0x7F), static_cast<uint8_t>(i >> 7));
-    plugin.handleEvents(first.list());
-    EXPECT_EQ(plugin.numMidiIn, 1024);
+    instance.handleEvents(first.list());
+    EXPECT_EQ(instance.numMidiIn, 1024);
     EventList second;
     second.addMidi(0, 0x90, 99);
-    plugin.handleEvents(second.list());
-    EXPECT_EQ(plugin.numMidiIn, 1024);
-    runBlock(plugin, 32);
+    instance.handleEvents(second.list());
+    EXPECT_EQ(instance.numMidiIn, 1024);
+    playBlock(instance, 32);
     ASSERT_EQ(plugin.events.size(), 1024u);
     EXPECT_EQ(plugin.events[1023].data1, 1023 & 0x7F);
     EXPECT_EQ(plugin.events[1023].data2, 1023 >> 7);
 }
 
 TEST(BlockBridgeMidi, OtherEventKindsAndNullEntriesAreSkipped) {
-    RecordingPlugin plugin;
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
     EventList list;
     list.addMidi(1, 0x90, 1);
     list.add(sysExEvent(2));
     list.addNull();
     list.addMidi(3, 0x80, 2);
-    plugin.handleEvents(list.list());
-    plugin.handleEvents(nullptr);
+    instance.handleEvents(list.list());
+    instance.handleEvents(nullptr);
     EventList empty;
-    plugin.handleEvents(empty.list());
-    runBlock(plugin, 16);
+    instance.handleEvents(empty.list());
+    playBlock(instance, 16);
     ASSERT_EQ(plugin.events.size(), 2u);
     EXPECT_EQ(plugin.events[0].data1, 1);
     EXPECT_EQ(plugin.events[1].data1, 2);
@@ -156,11 +176,13 @@ TEST(BlockBridgeMidi, SizeFromStatus) {
         uint8_t size;
     } cases[] = {{0xC5, 2}, {0xD0, 2}, {0xDF, 2}, {0xC0, 2}, {0xF2, 3}, {0xF1, 2}, {0xF3, 2}, {0xF0, 1},
                  {0xF8, 1}, {0xFF, 1}, {0xF6, 1}, {0x90, 3}, {0x80, 3}, {0xBF, 3}, {0xE0, 3}, {0x40, 3}};
-    RecordingPlugin plugin;
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
     EventList list;
     for (const auto& c : cases) list.addMidi(0, c.status, 1, 2);
-    plugin.handleEvents(list.list());
-    runBlock(plugin, 8);
+    instance.handleEvents(list.list());
+    playBlock(instance, 8);
     ASSERT_EQ(plugin.events.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(plugin.events[i].status, cases[i].status);
@@ -171,27 +193,33 @@ TEST(BlockBridgeMidi, SizeFromStatus) {
 }
 
 TEST(BlockBridgeMidi, DeliveredOnceAndDroppedByMainsOn) {
-    RecordingPlugin plugin;
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
     EventList list;
     list.addMidi(0, 0x90, 1);
-    plugin.handleEvents(list.list());
-    runBlock(plugin, 16);
+    instance.handleEvents(list.list());
+    playBlock(instance, 16);
     EXPECT_EQ(plugin.events.size(), 1u);
-    EXPECT_EQ(plugin.numMidiIn, 0);
-    runBlock(plugin, 16);
+    EXPECT_EQ(instance.numMidiIn, 0);
+    playBlock(instance, 16);
     EXPECT_TRUE(plugin.events.empty());
-    plugin.handleEvents(list.list());
-    plugin.mainsOn();
-    runBlock(plugin, 16);
+    instance.handleEvents(list.list());
+    EffectRecord record = {};
+    record.object = &instance;
+    dispatch(&record, effMainsChanged, 0, 1, nullptr, 0.0f);
+    playBlock(instance, 16);
     EXPECT_TRUE(plugin.events.empty());
 }
 
 TEST(BlockBridgeOutputs, SeparateOutputsAreZeroedSharedOnesKept) {
-    RecordingPlugin plugin(2, 3);
+    Bridge bridge(2, 3);
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
     Channels inputs(2, 16, 0.5f);
     std::vector<float> separate(16, 1.0f);
     float* outputs[3] = {inputs.pointers[1], separate.data(), nullptr};
-    plugin.processBlock(inputs.pointers.data(), outputs, 16);
+    instance.processBlock(inputs.pointers.data(), outputs, 16);
     ASSERT_EQ(plugin.blocks, 1);
     for (float sample : inputs.data[1]) EXPECT_EQ(sample, 0.5f);
     for (float sample : plugin.outputsAtStart[1]) EXPECT_EQ(sample, 0.0f);
@@ -203,32 +231,36 @@ TEST(BlockBridgeOutputs, SeparateOutputsAreZeroedSharedOnesKept) {
 }
 
 TEST(BlockBridgeOutputs, OnlyTheBlockLengthIsCleared) {
-    RecordingPlugin plugin(0, 1);
+    Bridge bridge(0, 1);
+    vst::Instance& instance = bridge.instance;
     std::vector<float> channel(32, 1.0f);
     float* outputs[1] = {channel.data()};
-    plugin.processBlock(nullptr, outputs, 20);
+    instance.processBlock(nullptr, outputs, 20);
     for (size_t i = 0; i < channel.size(); ++i) EXPECT_EQ(channel[i], i < 20 ? 0.0f : 1.0f) << i;
 }
 
 TEST(BlockBridgeOutputs, WithoutInputsEveryOutputIsCleared) {
     // Input pointers are not compared when the plug-in declares none.
-    RecordingPlugin plugin(0, 1);
+    Bridge bridge(0, 1);
+    vst::Instance& instance = bridge.instance;
     std::vector<float> channel(8, 1.0f);
     float* inputs[1] = {channel.data()};
     float* outputs[1] = {channel.data()};
-    plugin.processBlock(inputs, outputs, 8);
+    instance.processBlock(inputs, outputs, 8);
     for (float sample : channel) EXPECT_EQ(sample, 0.0f);
 }
 
 TEST(BlockBridgeFloatingPoint, FlushToZeroDuringTheBlockOnlyAndAfterFailure) {
     const uint32_t before = FlushToZeroScope::read();
     ASSERT_NE(before & FlushToZeroScope::kFlushBits, FlushToZeroScope::kFlushBits);
-    RecordingPlugin plugin;
-    runBlock(plugin, 8);
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
+    playBlock(instance, 8);
     EXPECT_EQ(plugin.floatState & FlushToZeroScope::kFlushBits, FlushToZeroScope::kFlushBits);
     EXPECT_EQ(FlushToZeroScope::read(), before);
     plugin.throwInProcess = true;
-    EXPECT_THROW(runBlock(plugin, 8), std::runtime_error);
+    EXPECT_THROW(playBlock(instance, 8), std::runtime_error);
     EXPECT_EQ(FlushToZeroScope::read(), before);
 }
 
@@ -236,8 +268,8 @@ class BlockBridgeHost : public ::testing::Test {
 protected:
     void SetUp() override {
         scripted.answersTime = true;
-        plugin.hostCallback = &host::ScriptedHost::callback;
-        plugin.effect = &record;
+        instance.host.callback = &host::ScriptedHost::callback;
+        instance.host.effect = &record;
     }
     void expectDefaults(const ProcessContext& c, bool hasTransport) {
         EXPECT_EQ(c.hasTransport, hasTransport);
@@ -256,12 +288,14 @@ protected:
     }
     host::ScriptedHost scripted;
     EffectRecord record = {};
-    RecordingPlugin plugin;
+    Bridge bridge;
+    RecordingPlugin& plugin = bridge.plugin;
+    vst::Instance& instance = bridge.instance;
 };
 
 TEST_F(BlockBridgeHost, DefaultsWithoutAHostOrAnAnswer) {
     scripted.answersTime = false;
-    runBlock(plugin, 8);
+    playBlock(instance, 8);
     expectDefaults(plugin.received, false);
     EXPECT_EQ(plugin.received.samplePosition, 0.0);
     ASSERT_EQ(scripted.requests.size(), 1u);
@@ -275,12 +309,12 @@ TEST_F(BlockBridgeHost, DefaultsWithoutAHostOrAnAnswer) {
 
     for (bool withCallback : {false, true}) {
         scripted.requests.clear();
-        plugin.hostCallback = withCallback ? &host::ScriptedHost::callback : nullptr;
-        plugin.effect = withCallback ? nullptr : &record;
+        instance.host.callback = withCallback ? &host::ScriptedHost::callback : nullptr;
+        instance.host.effect = withCallback ? nullptr : &record;
         scripted.answersTime = true;
         scripted.timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
         scripted.timeInfo.tempo = 90.0;
-        runBlock(plugin, 8);
+        playBlock(instance, 8);
         expectDefaults(plugin.received, false);
         EXPECT_TRUE(scripted.requests.empty());
     }
@@ -318,7 +352,7 @@ TEST_F(BlockBridgeHost, EachFieldComesFromTheAnswerOnlyWithItsBit) {
     plugin.sampleRate = 48000.0;
     for (const auto& row : cases) {
         scripted.timeInfo.flags = row.flags;
-        runBlock(plugin, 8);
+        playBlock(instance, 8);
         const ProcessContext& c = plugin.received;
         SCOPED_TRACE(row.flags);
         EXPECT_TRUE(c.hasTransport);
@@ -356,7 +390,7 @@ TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
         scripted.timeInfo.flags = kVstTransportPlaying | kVstTempoValid | kVstPpqPosValid;
         scripted.timeInfo.tempo = c.tempo;
         scripted.timeInfo.ppqPos = c.ppq;
-        runBlock(plugin, 8);
+        playBlock(instance, 8);
         EXPECT_EQ(plugin.received.tempoValid, c.tempoValid) << c.tempo;
         EXPECT_EQ(plugin.received.tempo, c.tempoValid ? c.tempo : 120.0) << c.tempo;
         EXPECT_EQ(plugin.received.ppqValid, c.ppqValid) << c.ppq;
@@ -367,9 +401,9 @@ TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
 TEST_F(BlockBridgeHost, MidiOutGoesToTheHostAfterTheBlock) {
     plugin.sendsMidi = true;
     plugin.echo = {{3, 0x90, 60, 100, 3}, {7, 0x80, 60, 0, 3}};
-    plugin.outEventList.header.reserved = -1;  // left over from an earlier send
+    instance.outEventList.header.reserved = -1;  // left over from an earlier send
     scripted.answersTime = false;
-    runBlock(plugin, 16);
+    playBlock(instance, 16);
     ASSERT_EQ(scripted.requests.size(), 2u);
     const host::HostRequest& send = scripted.requests[1];
     EXPECT_EQ(send.opcode, audioMasterProcessEvents);
@@ -402,7 +436,7 @@ TEST_F(BlockBridgeHost, AFullOutgoingListFitsItsRoom) {
     for (int32_t i = 0; i < kMaxMidiMessages; ++i) {
         plugin.echo.push_back({i, 0x90, static_cast<uint8_t>(i & 0x7F), static_cast<uint8_t>(i >> 7), 3});
     }
-    runBlock(plugin, 1024);
+    playBlock(instance, 1024);
     ASSERT_EQ(scripted.count(audioMasterProcessEvents), 1);
     const std::vector<VstMidiEvent> sent = host::eventsOf(scripted.requests.back().ptr);
     ASSERT_EQ(sent.size(), 1024u);
@@ -421,9 +455,9 @@ TEST_F(BlockBridgeHost, MidiOutIsDroppedWithoutSendsMidiOrAHostLink) {
     for (const auto& c : cases) {
         scripted.requests.clear();
         plugin.sendsMidi = c.sendsMidi;
-        plugin.hostCallback = c.callback ? &host::ScriptedHost::callback : nullptr;
-        plugin.effect = c.effect ? &record : nullptr;
-        runBlock(plugin, 8);
+        instance.host.callback = c.callback ? &host::ScriptedHost::callback : nullptr;
+        instance.host.effect = c.effect ? &record : nullptr;
+        playBlock(instance, 8);
         for (const auto& request : scripted.requests) EXPECT_NE(request.opcode, audioMasterProcessEvents);
     }
 }

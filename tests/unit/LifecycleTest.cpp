@@ -31,9 +31,8 @@ public:
 
 TEST(Lifecycle, ConstructionDefaults) {
     CountingPlugin plugin;
-    EXPECT_EQ(plugin.effect, nullptr);
-    EXPECT_EQ(plugin.hostCallback, nullptr);
     EXPECT_EQ(plugin.notifyHost, nullptr);
+    EXPECT_EQ(plugin.noticeContext, nullptr);
     EXPECT_FALSE(plugin.prepared);
     EXPECT_FALSE(plugin.resetPending.load());
     EXPECT_EQ(plugin.blockSize, 128);
@@ -42,7 +41,6 @@ TEST(Lifecycle, ConstructionDefaults) {
     EXPECT_EQ(plugin.tailSize, 0);
     EXPECT_FALSE(plugin.receivesMidi);
     EXPECT_FALSE(plugin.sendsMidi);
-    EXPECT_EQ(plugin.numMidiIn, 0);
     EXPECT_EQ(plugin.numMidiOut, 0);
     for (int32_t role : {plugin.keepParam1, plugin.mpeEnabledParam, plugin.mpeZoneParam, plugin.mpeMemberChannelsParam,
                          plugin.mpePitchBendRangeParam, plugin.keepParam2}) {
@@ -104,11 +102,9 @@ TEST(Lifecycle, ManyResetRequestsGiveOneReset) {
 
 TEST(Lifecycle, MainsOnPreparesOnceAndResetsEachTime) {
     CountingPlugin plugin;
-    plugin.numMidiIn = 5;
     plugin.mainsOn();
     plugin.mainsOn();
     EXPECT_EQ(plugin.calls, "PRR");
-    EXPECT_EQ(plugin.numMidiIn, 0);
 }
 
 TEST(Lifecycle, PreparationRunsBeforeAPendingReset) {

@@ -278,8 +278,8 @@ TEST(MpeSettings, NoHostCallWithoutBothLinks) {
         ServicesTestPlugin plugin;
         host::ScriptedHost scripted;
         plugin.connectHost();
-        if (variant == 0) plugin.hostCallback = nullptr;
-        if (variant == 1) plugin.effect = nullptr;
+        if (variant == 0) plugin.link.callback = nullptr;
+        if (variant == 1) plugin.link.effect = nullptr;
         HostRecord record;
         record.fill(1, 1, 10, 0, 12);
         EXPECT_EQ(plugin.mpeSettingsRequest(kWrite, record.data()), 1);

@@ -75,7 +75,7 @@ TEST_F(CommaLocale, TextToParameterReadsTheCForm) {
     ASSERT_NE(effect, nullptr);
     char text[] = "-6.5";
     EXPECT_EQ(effect->dispatcher(effect, mpc::effString2Parameter, tundrix::kTune, 0, text, 0.0f), 1);
-    auto* plugin = static_cast<mpc::Plugin*>(effect->object);
+    mpc::Plugin* plugin = mpc::pluginOf(effect);
     EXPECT_EQ(plugin->getParameterPlain(tundrix::kTune), -6.5f);
     effect->dispatcher(effect, mpc::effClose, 0, 0, nullptr, 0.0f);
 }

@@ -10,7 +10,7 @@
 #include "core/Plugin.h"
 #include "tests/support/Parameters.h"
 #include "tools/host/ScriptedHost.h"
-#include "vst/EntryPoint.h"
+#include "vst/HostCalls.h"
 #include "vst/VstRecords.h"
 
 namespace servicestest {
@@ -123,8 +123,9 @@ public:
 
     // Links the plug-in to the active scripted host, through its own record.
     void connectHost() {
-        record.object = this;
-        mpc::linkPlugin(*this, &record, &host::ScriptedHost::callback);
+        link.effect = &record;
+        link.callback = &host::ScriptedHost::callback;
+        mpc::linkNotices(*this, link);
     }
 
     // Forgets the changes recorded so far and a pending reset.
@@ -134,6 +135,7 @@ public:
     }
 
     mpc::EffectRecord record{};
+    mpc::HostLink link;
     std::vector<ChangeCall> changes;
     std::vector<uint8_t> extraToSave;
     std::vector<uint8_t> loadedExtra;

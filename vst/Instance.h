@@ -1,0 +1,58 @@
+#pragma once
+// One VST 2.4 instance: the plug-in object, its link to the host, and the
+// MIDI records of both directions. The effect record's object field points
+// here, so every callback reaches the instance first.
+//
+// Threads: the MIDI buffers belong to the audio thread, as effProcessEvents
+// comes on it just before the block; effMainsChanged empties them with
+// processing off.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/BlockRunner.h"
+#include "core/Plugin.h"
+#include "vst/EventRecords.h"
+#include "vst/HostCalls.h"
+
+namespace mpc::vst {
+
+// The plug-in's event list as handed to the host: a header and room for
+// kMaxMidiMessages pointers in all.
+struct OutEventList {
+    VstEvents header;
+    VstEvent* more[kMaxMidiMessages];
+};
+
+class Instance final : private BlockHost {
+public:
+    explicit Instance(std::unique_ptr<Plugin> plugin);
+
+    Plugin& plugin() { return *object; }
+
+    // Gives the instance its record and its host, and the plug-in the way
+    // to notify that host.
+    void link(EffectRecord* record, HostCallback callback);
+
+    // The host's processReplacing: one block, then the MIDI out to the host.
+    void processBlock(float** inputs, float** outputs, int32_t numFrames);
+    // effProcessEvents: the MIDI events of the list, up to kMaxMidiMessages.
+    void handleEvents(const VstEvents* events);
+    // MIDI that arrived while processing was off, or for a block that failed.
+    void dropMidi();
+
+    HostLink host;
+    MidiMessage midiIn[kMaxMidiMessages] = {};
+    int32_t numMidiIn = 0;
+    VstMidiEvent outEvents[kMaxMidiMessages];
+    VstEvent* outEventPtrs[kMaxMidiMessages];
+    OutEventList outEventList;
+
+private:
+    void fillTransport(ProcessContext& context) override;
+    void sendMidi(const MidiMessage* messages, int32_t count) override;
+
+    std::unique_ptr<Plugin> object;
+};
+
+}  // namespace mpc::vst
