@@ -119,7 +119,7 @@ int32_t Component::getBusCount(MediaType type, BusDirection dir) {
 
 tresult Component::getBusInfo(MediaType type, BusDirection dir, int32_t index, BusInfo& bus) {
     const int32_t slot = busSlot(type, dir, index);
-    if (slot < 0 || isNullReference(bus)) return kInvalidArgument;
+    if (slot < 0 || isNullReference(&bus)) return kInvalidArgument;
     const BusDescription& description = kBuses[slot];
     BusInfo info{};
     info.mediaType = description.type;
@@ -237,7 +237,7 @@ uint32_t Component::getProcessContextRequirements() {
 
 tresult Component::getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber midiControllerNumber,
                                                ParamID& id) {
-    if (isNullReference(id)) return kInvalidArgument;
+    if (isNullReference(&id)) return kInvalidArgument;
     if (busIndex != 0 || channel < 0 || channel > 15) return kResultFalse;
     if (midiControllerNumber != 120 && midiControllerNumber != 123) return kResultFalse;
     const ParamID silence = kSilenceParamId;

@@ -38,7 +38,7 @@ int32_t Component::getParameterCount() {
 }
 
 tresult Component::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
-    if (isNullReference(info) || paramIndex < 0 || paramIndex > plugin->numParameters()) return kInvalidArgument;
+    if (isNullReference(&info) || paramIndex < 0 || paramIndex > plugin->numParameters()) return kInvalidArgument;
     try {
         ParameterInfo out{};
         if (paramIndex == plugin->numParameters()) {
@@ -82,7 +82,7 @@ tresult Component::getParamStringByValue(ParamID id, ParamValue valueNormalized,
 }
 
 tresult Component::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
-    if (string == nullptr || isNullReference(valueNormalized) || !isParameter(id)) return kInvalidArgument;
+    if (string == nullptr || isNullReference(&valueNormalized) || !isParameter(id)) return kInvalidArgument;
     try {
         const Parameter& parameter = plugin->params[id];
         float plain = 0.0f;

@@ -40,7 +40,7 @@ tresult Component::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns
 }
 
 tresult Component::getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) {
-    if (isNullReference(arr) || dir != kOutput || index < 0 || index > 1) return kInvalidArgument;
+    if (isNullReference(&arr) || dir != kOutput || index < 0 || index > 1) return kInvalidArgument;
     const SpeakerArrangement stereo = kSpeakerStereo;
     std::memcpy(&arr, &stereo, sizeof stereo);
     return kResultOk;
@@ -64,7 +64,7 @@ uint32_t Component::getTailSamples() {
 // As effSetSampleRate and effSetBlockSize: stored, and prepared again before
 // the next block. The host changes them only while inactive.
 tresult Component::setupProcessing(ProcessSetup& setup) {
-    if (isNullReference(setup)) return kInvalidArgument;
+    if (isNullReference(&setup)) return kInvalidArgument;
     if (!initialized.load()) return kNotInitialized;
     if (active.load()) return kResultFalse;
     ProcessSetup asked;
@@ -189,7 +189,7 @@ void Component::silence(const ProcessData& data) {
 }
 
 tresult Component::process(ProcessData& hostData) {
-    if (isNullReference(hostData)) return kInvalidArgument;
+    if (isNullReference(&hostData)) return kInvalidArgument;
     if (!initialized.load()) return kNotInitialized;
     ProcessData data;
     std::memcpy(&data, &hostData, sizeof data);

@@ -4,9 +4,10 @@
 
 namespace mpc::vst3 {
 
+// Called with the reference's address, never the reference itself: binding
+// a second reference to it would already be the fault.
 template <typename T>
-bool isNullReference(T& reference) {
-    T* address = &reference;
+bool isNullReference(T* address) {
     __asm__("" : "+r"(address));
     return address == nullptr;
 }

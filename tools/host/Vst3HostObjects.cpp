@@ -23,9 +23,9 @@ tresult MemoryStream::read(void* buffer, int32_t numBytes, int32_t* numBytesRead
     if (buffer == nullptr || numBytes < 0) return kInvalidArgument;
     if (position >= failAfter) return kResultFalse;
     size_t n = static_cast<size_t>(numBytes < largestRead ? numBytes : largestRead);
-    if (n > bytes.size() - position) n = bytes.size() - position;
+    n = position >= bytes.size() ? 0 : (n > bytes.size() - position ? bytes.size() - position : n);
     if (n > failAfter - position) n = failAfter - position;
-    std::memcpy(buffer, bytes.data() + position, n);
+    if (n > 0) std::memcpy(buffer, bytes.data() + position, n);
     position += n;
     if (numBytesRead != nullptr) *numBytesRead = static_cast<int32_t>(n);
     return kResultOk;
