@@ -50,7 +50,8 @@ static_assert(std::atomic<double>::is_always_lock_free, "the silence control's v
 
 Component::Component() : plugin(createPlugin()) {
     if (!plugin) throw std::runtime_error("no plug-in");
-    plugin->notifyHost = nullptr;
+    spare.assign(static_cast<size_t>(kMaxChannels) * kSpareFrames, 0.0f);
+    spareFrames = kSpareFrames;
 }
 
 Component::~Component() {

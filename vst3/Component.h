@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
@@ -48,7 +49,8 @@ constexpr ParamID kSilenceParamId = 0x10000;
 
 // Parameter change points one block can carry; later ones are dropped.
 constexpr int32_t kMaxChangePoints = 4096;
-// Frames rendered at a time into the spare buffers of channels the host left out.
+// The least room of the buffers that stand in for channels the host left
+// out; setupProcessing makes room for its largest block.
 constexpr int32_t kSpareFrames = 1024;
 constexpr int32_t kMaxChannels = 4;
 
@@ -150,7 +152,8 @@ private:
     int32_t midiCursor = 0;
     ChangePoint changes[kMaxChangePoints] = {};
     int32_t numChanges = 0;
-    float spare[kMaxChannels][kSpareFrames] = {};
+    std::vector<float> spare;  // kMaxChannels runs of spareFrames
+    int32_t spareFrames = 0;
     float* hostOutputs[kMaxChannels] = {};
     float* segmentOutputs[kMaxChannels] = {};
     int32_t segmentStart = 0;

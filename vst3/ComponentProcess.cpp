@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "core/BlockRunner.h"
-#include "core/FlushToZero.h"
 #include "core/MidiMessages.h"
 #include "vst3/Component.h"
 #include "vst3/HostPointer.h"
@@ -72,6 +71,14 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
     if (asked.symbolicSampleSize != kSample32) return kResultFalse;
     if (!std::isfinite(asked.sampleRate) || asked.sampleRate <= 0.0 || asked.maxSamplesPerBlock <= 0) {
         return kInvalidArgument;
+    }
+    try {
+        if (asked.maxSamplesPerBlock > spareFrames) {
+            spare.assign(static_cast<size_t>(kMaxChannels) * static_cast<size_t>(asked.maxSamplesPerBlock), 0.0f);
+            spareFrames = asked.maxSamplesPerBlock;
+        }
+    } catch (...) {
+        return kOutOfMemory;
     }
     plugin->sampleRate = asked.sampleRate;
     plugin->blockSize = asked.maxSamplesPerBlock;
@@ -149,7 +156,8 @@ void Component::applyChanges(int32_t& next, int32_t upTo) {
 void Component::renderSegment(int32_t start, int32_t end) {
     const int32_t channels = plugin->numOutputs < kMaxChannels ? plugin->numOutputs : kMaxChannels;
     for (int32_t c = 0; c < channels; ++c) {
-        segmentOutputs[c] = hostOutputs[c] != nullptr ? hostOutputs[c] + start : spare[c];
+        segmentOutputs[c] =
+            hostOutputs[c] != nullptr ? hostOutputs[c] + start : spare.data() + static_cast<size_t>(c) * spareFrames;
     }
     const int32_t first = midiCursor;
     while (midiCursor < numMidi && midi[midiCursor].frame < end) ++midiCursor;
@@ -199,8 +207,9 @@ tresult Component::process(ProcessData& hostData) {
         if (numFrames > 0) silence(data);
         return kResultFalse;
     }
+    // Changes reach the cells in the host's own floating-point mode, as a
+    // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
     try {
-        FlushToZeroScope flushToZero;
         numMidi = 0;
         midiCursor = 0;
         numChanges = 0;
@@ -221,7 +230,7 @@ tresult Component::process(ProcessData& hostData) {
         applyChanges(next, 0);
         for (int32_t start = 0; start < numFrames;) {
             int32_t end = next < numChanges ? changes[next].offset : numFrames;
-            if (!whole && end - start > kSpareFrames) end = start + kSpareFrames;
+            if (!whole && end - start > spareFrames) end = start + spareFrames;
             renderSegment(start, end);
             start = end;
             applyChanges(next, start);

@@ -105,7 +105,13 @@ bool ModulePair::setActive(bool active) {
 
 bool ModulePair::sendMidi(const std::vector<MidiEvent>& events) {
     if (events.empty()) return true;
-    if (instances[0]->sendMidi(events) == instances[1]->sendMidi(events)) return true;
+    const Answer a = instances[0]->sendMidi(events);
+    const Answer b = instances[1]->sendMidi(events);
+    if (a == kNotExpressible || b == kNotExpressible) {
+        cutShort = true;
+        return true;
+    }
+    if (a == b) return true;
     what = "the MIDI events answered differently";
     return false;
 }

@@ -40,6 +40,12 @@ struct MidiEvent {
 // one refused, and so on), whatever its own calls return.
 using Answer = int64_t;
 
+// sendMidi's answer when the instance's format cannot say what the events
+// mean: a VST 3 host cannot tell the plug-in whether a note-on or a
+// controller 120 or 123 at the same frame comes first. The session ends
+// there, its blocks so far compared.
+constexpr Answer kNotExpressible = -2;
+
 class InstanceUnderTest {
 public:
     virtual ~InstanceUnderTest() = default;

@@ -96,8 +96,13 @@ tresult Vst3Instance::processBlock(int32_t numFrames) {
         if (channel.size() < static_cast<size_t>(numFrames)) channel.resize(static_cast<size_t>(numFrames));
         std::fill(channel.begin(), channel.begin() + numFrames, 1.0f);
     }
-    pointers_.resize(4);
-    for (size_t c = 0; c < 4; ++c) pointers_[c] = outputs[c].data();
+    float* channels[4];
+    for (size_t c = 0; c < 4; ++c) channels[c] = outputs[c].data();
+    return processInto(channels, numFrames);
+}
+
+tresult Vst3Instance::processInto(float* const* channels, int32_t numFrames) {
+    pointers_.assign(channels, channels + 4);
     AudioBusBuffers buses[2] = {};
     for (int b = 0; b < 2; ++b) {
         buses[b].numChannels = 2;

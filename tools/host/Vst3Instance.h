@@ -31,6 +31,8 @@ public:
     // One block on freshly filled outputs (every sample 1.0), with the pending
     // changes and events, which are then cleared. The plug-in's answer.
     tresult processBlock(int32_t numFrames);
+    // The same into the host's own four channels, any of them null.
+    tresult processInto(float* const* channels, int32_t numFrames);
     // Renders totalFrames in blocks of blockSize and returns every output
     // channel whole; beforeBlock runs with each block's first frame.
     using BlockHook = std::function<void(int64_t firstFrame, int32_t frames)>;
