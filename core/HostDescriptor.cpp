@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "core/Plugin.h"
+#include "core/VendorRequests.h"
 
 namespace mpc {
 
 namespace {
-
-enum SdkToolsRequest : intptr_t { kDescribe = 1, kSetAll = 2, kGetAll = 3 };
 
 // "%.9g" as the C locale writes it, whatever locale the host has set: a
 // decimal comma would make the text invalid JSON.
@@ -149,7 +148,7 @@ intptr_t Plugin::sdkToolsRequest(intptr_t request, void* data) {
             std::memcpy(bytes, &text, sizeof text);
             return static_cast<intptr_t>(descriptor.size());
         }
-        case kSetAll: {
+        case kSetPlainValues: {
             int32_t count;
             std::memcpy(&count, bytes, sizeof count);
             if (count != numParameters()) return 0;
@@ -161,7 +160,7 @@ intptr_t Plugin::sdkToolsRequest(intptr_t request, void* data) {
             requestReset();
             return count;
         }
-        case kGetAll:
+        case kGetPlainValues:
             for (int32_t i = 0; i < numParameters(); ++i) {
                 const float plain = getParameterPlain(i);
                 std::memcpy(bytes + sizeof(float) * static_cast<size_t>(i), &plain, sizeof plain);

@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "core/Plugin.h"
+#include "core/VendorRequests.h"
 
 namespace mpc {
 
 namespace {
-
-enum MpeRequest : intptr_t { kReadSettings = 1, kWriteSettings = 2 };
 
 constexpr int32_t kMinRecordSize = static_cast<int32_t>(sizeof(MpeSettingsRecord));
 
@@ -70,7 +69,7 @@ intptr_t Plugin::mpeSettingsRequest(intptr_t request, void* data) {
     auto* record = static_cast<uint8_t*>(data);
     if (readField(record, offsetof(MpeSettingsRecord, size)) < kMinRecordSize) return 0;
 
-    if (request == kReadSettings) {
+    if (request == kReadMpeSettings) {
         const MpeSettings settings = readMpeSettings();
         const int32_t members = static_cast<int32_t>(clampTo(settings.memberChannels, 1, 15));
         writeField(record, offsetof(MpeSettingsRecord, version), 1);
@@ -82,7 +81,7 @@ intptr_t Plugin::mpeSettingsRequest(intptr_t request, void* data) {
         std::memset(record + offsetof(MpeSettingsRecord, reserved), 0, sizeof(MpeSettingsRecord::reserved));
         return 1;
     }
-    if (request == kWriteSettings) {
+    if (request == kWriteMpeSettings) {
         MpeSettings settings;
         settings.enabled = readField(record, offsetof(MpeSettingsRecord, enabled)) != 0;
         settings.upperZone = readField(record, offsetof(MpeSettingsRecord, upperZone)) == 1;

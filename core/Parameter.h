@@ -2,6 +2,7 @@
 // A declared control: how its normalised value (what the host and the cell
 // hold, 0..1) maps to its plain value (in its unit) and back.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ inline float clampUnit(float value) {
     if (value > 1.0f) return 1.0f;
     if (value < 0.0f) return 0.0f;
     return value;
+}
+
+// Whether a plain value is the one a state chunk holds as reference, within
+// the chunk's tolerance of a ten-thousandth of the reference's size plus one:
+// what a host's float rounding moves stays the same value.
+inline bool plainValuesAgree(float reference, float value) {
+    return std::fabs(value - reference) <= (std::fabs(reference) + 1.0f) * 0.0001f;
 }
 
 }  // namespace mpc

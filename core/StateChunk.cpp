@@ -139,9 +139,7 @@ int32_t Plugin::setChunk(const void* data, intptr_t byteCount) {
         // The normalised value is exact when it agrees with the plain one; otherwise
         // the plain value is fitted to the parameter's present range.
         const float q = entry.normalized;
-        const float tolerance = (std::fabs(entry.plain) + 1.0f) * 0.0001f;
-        if (q >= 0.0f && q <= 1.0f &&
-            std::fabs(params[static_cast<size_t>(index)].toPlain(q) - entry.plain) <= tolerance) {
+        if (q >= 0.0f && q <= 1.0f && plainValuesAgree(entry.plain, params[static_cast<size_t>(index)].toPlain(q))) {
             setParameterNormalized(index, q);
         } else {
             setParameterPlain(index, entry.plain);

@@ -13,15 +13,6 @@
 
 namespace mpc::lv2 {
 
-namespace {
-
-// The state chunk's own measure of two plain values that agree.
-bool agrees(float a, float b) {
-    return std::fabs(a - b) <= (std::fabs(a) + 1.0f) * 0.0001f;
-}
-
-}  // namespace
-
 Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri)
     : object(std::move(plugin)),
       layout{static_cast<uint32_t>(object->numParameters()), static_cast<uint32_t>(object->numOutputs),
@@ -65,7 +56,7 @@ void Instance::copyControls() {
         if (std::isnan(value) || value == lastControls[k]) continue;
         lastControls[k] = value;
         const int32_t index = static_cast<int32_t>(k);
-        if (restoredValues && agrees(value, object->getParameterPlain(index))) continue;
+        if (restoredValues && plainValuesAgree(value, object->getParameterPlain(index))) continue;
         object->setParameterPlain(index, value);
     }
     restoredValues = false;

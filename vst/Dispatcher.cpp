@@ -12,14 +12,12 @@
 #include <string>
 
 #include "core/Plugin.h"
+#include "core/VendorRequests.h"
 #include "vst/Instance.h"
 
 namespace mpc {
 
 namespace {
-
-constexpr intptr_t kMpeSettingsRequest = fourCharCode('M', 'P', 'E', 's');
-constexpr intptr_t kSdkToolsRequest = fourCharCode('M', 'P', 'c', 's');
 
 // Copies at most maxChars characters of source and a terminating zero.
 void copyText(void* destination, const char* source, size_t maxChars) {

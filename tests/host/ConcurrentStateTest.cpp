@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/VendorRequests.h"
 #include "instrument/TUNDRIX.h"
 #include "tools/host/ModuleHost.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 using namespace mpc;
 using host::Instance;
-
-constexpr int32_t kMpcs = 0x4D506373;
 
 // Answers the version question and nothing else; safe from any thread.
 intptr_t quietHost(EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
@@ -58,7 +57,7 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
                 const intptr_t size = instance.call(effGetChunk, 0, 0, &address);
                 if (size != 487 || bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
                 const char* text = nullptr;
-                const intptr_t length = instance.call(effVendorSpecific, kMpcs, 1, &text);
+                const intptr_t length = instance.call(effVendorSpecific, kSdkToolsRequest, kDescribe, &text);
                 std::this_thread::yield();
                 if (size == 487 && bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
                 if (length <= 0 || std::string(text, static_cast<size_t>(length)) != descriptor) ++torn;

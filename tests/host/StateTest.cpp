@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/VendorRequests.h"
 #include "instrument/TUNDRIX.h"
 #include "tools/host/ModuleHost.h"
 
@@ -22,7 +23,6 @@ constexpr int32_t kNumParams = tundrix::kNumParams;
 constexpr intptr_t kChunkSize = 487;
 // The chunk ends with a 4-byte extra size; without it the chunk is still whole.
 constexpr intptr_t kEntriesEnd = kChunkSize - 4;
-constexpr int32_t kMpcs = 0x4D506373;
 
 std::vector<uint32_t> parameterBits(Instance& instance) {
     std::vector<uint32_t> bits(kNumParams);
@@ -139,9 +139,11 @@ TEST(StateReset, RestoresAndBulkWritesResetTheNextBlockProgramSelectionDoesNot) 
         {"'MPcs' write of its own values",
          [](Instance& instance) {
              std::vector<uint8_t> values(sizeof(int32_t) + kNumParams * sizeof(float));
-             EXPECT_EQ(instance.call(effVendorSpecific, kMpcs, 3, values.data() + sizeof(int32_t)), kNumParams);
+             EXPECT_EQ(
+                 instance.call(effVendorSpecific, kSdkToolsRequest, kGetPlainValues, values.data() + sizeof(int32_t)),
+                 kNumParams);
              std::memcpy(values.data(), &kNumParams, sizeof kNumParams);
-             EXPECT_EQ(instance.call(effVendorSpecific, kMpcs, 2, values.data()), kNumParams);
+             EXPECT_EQ(instance.call(effVendorSpecific, kSdkToolsRequest, kSetPlainValues, values.data()), kNumParams);
          },
          true},
         {"effSetProgram 0", [](Instance& instance) { instance.call(effSetProgram, 0, 0); }, false},

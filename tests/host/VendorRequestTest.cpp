@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VendorRequests.h"
 #include "instrument/TUNDRIX.h"
 #include "tests/support/Parameters.h"
 #include "tools/host/ModuleHost.h"
@@ -23,8 +24,6 @@ using host::Instance;
 using host::ScriptedHost;
 using nlohmann::json;
 
-constexpr int32_t kMpcs = 0x4D506373;
-constexpr int32_t kMpes = 0x4D504573;
 constexpr int32_t kNumParams = tundrix::kNumParams;
 constexpr unsigned char kGuard = 0xAB;
 
@@ -69,7 +68,7 @@ protected:
     json describe(intptr_t* lengthOut = nullptr, const char** textOut = nullptr) {
         unsigned char slot[sizeof(const char*) + 8];
         std::memset(slot, kGuard, sizeof slot);
-        const intptr_t length = instance.call(effVendorSpecific, kMpcs, 1, slot);
+        const intptr_t length = instance.call(effVendorSpecific, kSdkToolsRequest, kDescribe, slot);
         for (size_t i = sizeof(const char*); i < sizeof slot; ++i) EXPECT_EQ(slot[i], kGuard) << "slot byte " << i;
         const char* text = nullptr;
         std::memcpy(&text, slot, sizeof text);
@@ -88,12 +87,12 @@ protected:
         std::unique_ptr<uint8_t[]> data(new uint8_t[bytes]);
         std::memcpy(data.get(), &count, sizeof count);
         if (!plain.empty()) std::memcpy(data.get() + sizeof count, plain.data(), plain.size() * sizeof(float));
-        return instance.call(effVendorSpecific, kMpcs, 2, data.get());
+        return instance.call(effVendorSpecific, kSdkToolsRequest, kSetPlainValues, data.get());
     }
 
     std::vector<float> getAll() {
         std::unique_ptr<float[]> data(new float[kNumParams]);
-        EXPECT_EQ(instance.call(effVendorSpecific, kMpcs, 3, data.get()), kNumParams);
+        EXPECT_EQ(instance.call(effVendorSpecific, kSdkToolsRequest, kGetPlainValues, data.get()), kNumParams);
         return std::vector<float>(data.get(), data.get() + kNumParams);
     }
 
@@ -225,9 +224,11 @@ TEST_F(VendorRequests, UnknownOrEmptyRequestsAnswerZero) {
     unsigned char data[256];
     std::memset(data, kGuard, sizeof data);
     for (intptr_t request : {intptr_t{0}, intptr_t{4}, intptr_t{-1}}) {
-        EXPECT_EQ(instance.call(effVendorSpecific, kMpcs, request, data), 0) << request;
+        EXPECT_EQ(instance.call(effVendorSpecific, kSdkToolsRequest, request, data), 0) << request;
     }
-    for (intptr_t request : {1, 2, 3}) EXPECT_EQ(instance.call(effVendorSpecific, kMpcs, request, nullptr), 0);
+    for (intptr_t request : {kDescribe, kSetPlainValues, kGetPlainValues}) {
+        EXPECT_EQ(instance.call(effVendorSpecific, kSdkToolsRequest, request, nullptr), 0);
+    }
     for (unsigned char byte : data) ASSERT_EQ(byte, kGuard);
 }
 
@@ -245,10 +246,10 @@ TEST_F(VendorRequests, NoMpeSupport) {
     unsigned char before[sizeof record];
     std::memcpy(before, record, sizeof record);
     const std::vector<uint32_t> values = parameterBits(instance);
-    for (intptr_t request : {1, 2}) {
-        EXPECT_EQ(instance.call(effVendorSpecific, kMpes, request, record), 0) << request;
+    for (intptr_t request : {kReadMpeSettings, kWriteMpeSettings}) {
+        EXPECT_EQ(instance.call(effVendorSpecific, kMpeSettingsRequest, request, record), 0) << request;
         EXPECT_EQ(std::memcmp(record, before, sizeof record), 0) << request;
-        EXPECT_EQ(instance.call(effVendorSpecific, kMpes, request, nullptr), 0) << request;
+        EXPECT_EQ(instance.call(effVendorSpecific, kMpeSettingsRequest, request, nullptr), 0) << request;
     }
     EXPECT_EQ(parameterBits(instance), values);
     EXPECT_EQ(scripted.count(audioMasterAutomate), 0);

@@ -3,7 +3,7 @@
 # target (readelf reads every ELF machine):
 #   check-module.sh elf MODULE CLASS MACHINE   e.g. elf TUNDRIX.so ELF64 AArch64
 #   check-module.sh hard-float MODULE          32-bit ARM: VFP arguments, no Advanced SIMD
-#   check-module.sh exports MODULE SYMBOL...   the functions it exports, and nothing else
+#   check-module.sh exports MODULE SYMBOL...   the SYMBOLs are the only functions it exports
 #   check-module.sh text-relocations MODULE
 #   check-module.sh needed MODULE              libc, libm and the loader only
 #   check-module.sh undefined MODULE           every strong import is a versioned glibc symbol
@@ -56,17 +56,18 @@ hard-float)
   grep -E 'Tag_CPU_arch:|Tag_FP_arch:|Tag_ABI_VFP_args:' <<<"$attributes"
   ;;
 exports)
-  [ $# -ge 3 ] || fail "exported symbol missing"
+  shift 2
+  [ $# -gt 0 ] || fail "no exported symbol named"
+  expected=$(printf '%s\n' "$@" | sort)
   # The linker's own section markers are not exports.
   exported=$(dynamic_symbols | awk '$1 != "UND" && ($2 == "GLOBAL" || $2 == "WEAK") { print $4 }' |
     grep -Ev '^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|__end__|_bss_end__)$' | sort || true)
-  expected=$(printf '%s\n' "${@:3}" | sort)
-  [ "$exported" = "$expected" ] || fail "exports are not exactly ${*:3}:"$'\n'"$exported"
+  [ "$exported" = "$expected" ] || fail "exports are not exactly $*:"$'\n'"$exported"
   symbols=$(dynamic_symbols)
-  for symbol in "${@:3}"; do
+  for symbol in "$@"; do
     grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$symbols" || fail "$symbol is not a global function"
   done
-  echo "exports ${*:3} only"
+  echo "exports $* only"
   ;;
 text-relocations)
   if grep -q TEXTREL <<<"$("$readelf" -d "$module")"; then

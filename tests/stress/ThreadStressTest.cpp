@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/VendorRequests.h"
 #include "instrument/TUNDRIX.h"
 #include "tools/host/EventList.h"
 #include "tools/host/ModuleHost.h"
@@ -31,7 +32,6 @@ namespace {
 using namespace mpc;
 using host::Instance;
 
-constexpr int32_t kMpcs = 0x4D506373;
 constexpr int32_t kNumParams = tundrix::kNumParams;
 constexpr int32_t kMaxBlock = 512;
 constexpr double kRate = 48000.0;
@@ -130,18 +130,18 @@ TEST(ThreadStress, AudioAndTwoHostThreadsOnOneInstance) {
                     break;
                 case 5: {
                     const char* descriptor = nullptr;
-                    instance.call(effVendorSpecific, kMpcs, 1, &descriptor);
+                    instance.call(effVendorSpecific, kSdkToolsRequest, kDescribe, &descriptor);
                     break;
                 }
                 case 6:
-                    instance.call(effVendorSpecific, kMpcs, 3, plain.data());
+                    instance.call(effVendorSpecific, kSdkToolsRequest, kGetPlainValues, plain.data());
                     break;
                 case 7: {
                     std::vector<uint8_t> input(sizeof(int32_t) + sizeof(float) * kNumParams);
                     const int32_t count = kNumParams;
                     std::memcpy(input.data(), &count, sizeof count);
                     std::memcpy(input.data() + sizeof count, plain.data(), sizeof(float) * kNumParams);
-                    instance.call(effVendorSpecific, kMpcs, 2, input.data());
+                    instance.call(effVendorSpecific, kSdkToolsRequest, kSetPlainValues, input.data());
                     break;
                 }
             }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Plugin.h"
+#include "core/VendorRequests.h"
 #include "tests/unit/ServicesTestPlugin.h"
 #include "tools/host/EventList.h"
 #include "tools/host/ScriptedHost.h"
@@ -351,7 +352,7 @@ TEST(AdapterRouting, StateAndBulkValuesReachTheInstrument) {
     const float defaults[32] = {-9, 0, 1, 1, 0, 0, 100, 35, 12, -6, 0, 0, -1, 120, 50, 0,
                                 1,  0, 0, 0, 1, 0, 0,   0,  1,  0,  0, 0, 1,  0,   0,  0};
     std::vector<float> values(33, -1.0f);
-    EXPECT_EQ(call(effVendorSpecific, fourCharCode('M', 'P', 'c', 's'), 3, values.data()), 32);
+    EXPECT_EQ(call(effVendorSpecific, kSdkToolsRequest, kGetPlainValues, values.data()), 32);
     for (int32_t i = 0; i < 32; ++i) EXPECT_NEAR(values[static_cast<size_t>(i)], defaults[i], 1e-4f) << i;
     EXPECT_EQ(values[32], -1.0f);
 
@@ -369,12 +370,11 @@ TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
     EffectRecord* effect = createEffect(nullptr, [] { return static_cast<Plugin*>(new ServicesTestPlugin()); });
     ASSERT_NE(effect, nullptr);
     auto& plugin = *static_cast<ServicesTestPlugin*>(pluginOf(effect));
-    constexpr int32_t mpeSettings = fourCharCode('M', 'P', 'E', 's');
 
     MpeSettingsRecord record;
     std::memset(&record, 0x5A, sizeof record);
     record.size = sizeof record;
-    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 1, &record, 0.0f), 1);
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, kMpeSettingsRequest, kReadMpeSettings, &record, 0.0f), 1);
     EXPECT_EQ(record.version, 1);
     EXPECT_EQ(record.enabled, 0);
     EXPECT_EQ(record.upperZone, 0);
@@ -386,7 +386,7 @@ TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
     record.upperZone = 1;
     record.firstMemberChannel = 10;
     record.pitchBendRange = 24;
-    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 2, &record, 0.0f), 1);
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, kMpeSettingsRequest, kWriteMpeSettings, &record, 0.0f), 1);
     const MpeSettings settings = plugin.readMpeSettings();
     EXPECT_TRUE(settings.enabled);
     EXPECT_TRUE(settings.upperZone);
@@ -394,7 +394,7 @@ TEST(AdapterRouting, MpeRequestsReachAPluginWithRoles) {
     EXPECT_EQ(settings.pitchBendRange, 24);
     EXPECT_EQ(plugin.getParameterPlain(servicestest::kKeepMpe), 1.0f);
 
-    EXPECT_EQ(dispatch(effect, effVendorSpecific, mpeSettings, 3, &record, 0.0f), 0);
+    EXPECT_EQ(dispatch(effect, effVendorSpecific, kMpeSettingsRequest, 3, &record, 0.0f), 0);
     EXPECT_EQ(dispatch(effect, effClose, 0, 0, nullptr, 0.0f), 0);
 }
 

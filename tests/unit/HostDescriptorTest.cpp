@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VendorRequests.h"
 #include "instrument/TUNDRIX.h"
 #include "tests/unit/ServicesTestPlugin.h"
 
@@ -17,9 +18,9 @@ namespace {
 using namespace servicestest;
 using Json = nlohmann::ordered_json;
 
-constexpr intptr_t kDescribe = 1;
-constexpr intptr_t kSetAll = 2;
-constexpr intptr_t kGetAll = 3;
+using mpc::kDescribe;
+using mpc::kGetPlainValues;
+using mpc::kSetPlainValues;
 
 // Asks for the descriptor through a slot that is deliberately misaligned.
 std::string describe(mpc::Plugin& plugin) {
@@ -167,7 +168,8 @@ TEST(HostDescriptor, RepeatedRequestReusesTheText) {
 
 TEST(HostDescriptor, NullDataAndUnknownRequestsAnswerZero) {
     ServicesTestPlugin plugin;
-    for (intptr_t request : {kDescribe, kSetAll, kGetAll}) EXPECT_EQ(plugin.sdkToolsRequest(request, nullptr), 0);
+    for (intptr_t request : {kDescribe, kSetPlainValues, kGetPlainValues})
+        EXPECT_EQ(plugin.sdkToolsRequest(request, nullptr), 0);
     std::vector<uint8_t> buffer(256, 0x5a);
     for (intptr_t request : {intptr_t{0}, intptr_t{4}, intptr_t{-1}}) {
         EXPECT_EQ(plugin.sdkToolsRequest(request, buffer.data()), 0) << request;
@@ -191,7 +193,7 @@ TEST(HostDescriptor, SetAllRefusesAWrongCount) {
     const auto before = parameterBits(plugin);
     for (int32_t count : {kNumTestParams - 1, kNumTestParams + 1, 0, -1}) {
         auto input = setAllInput(count, std::vector<float>(kNumTestParams + 1, 1.0f));
-        EXPECT_EQ(plugin.sdkToolsRequest(kSetAll, input.data() + 1), 0) << count;
+        EXPECT_EQ(plugin.sdkToolsRequest(kSetPlainValues, input.data() + 1), 0) << count;
     }
     EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
@@ -211,14 +213,14 @@ TEST(HostDescriptor, SetAllThenGetAllGivesTheValuesBackInRange) {
     const std::vector<float> wanted = {12.0f, 1.0f,  1.0f,   3.0f,  8.0f, 1.0f, 1.0f,
                                        5.0f,  24.0f, 440.0f, 50.0f, 0.5f, 0.0f};
     auto input = setAllInput(kNumTestParams, given);
-    EXPECT_EQ(plugin.sdkToolsRequest(kSetAll, input.data() + 1), kNumTestParams);
+    EXPECT_EQ(plugin.sdkToolsRequest(kSetPlainValues, input.data() + 1), kNumTestParams);
     EXPECT_TRUE(plugin.resetPending.load());
     EXPECT_TRUE(scripted.requests.empty());
     EXPECT_EQ(plugin.changes.size(), static_cast<size_t>(kNumTestParams - 1)) << "the NaN is refused";
     EXPECT_FALSE(std::isnan(plugin.getParameterNormalized(kMix)));
 
     std::vector<uint8_t> output(1 + sizeof(float) * kNumTestParams + 4, 0xee);
-    EXPECT_EQ(plugin.sdkToolsRequest(kGetAll, output.data() + 1), kNumTestParams);
+    EXPECT_EQ(plugin.sdkToolsRequest(kGetPlainValues, output.data() + 1), kNumTestParams);
     for (int32_t i = 0; i < kNumTestParams; ++i) {
         float value;
         std::memcpy(&value, output.data() + 1 + sizeof(float) * static_cast<size_t>(i), sizeof value);
@@ -237,15 +239,15 @@ public:
 TEST(HostDescriptor, PluginWithoutParameters) {
     EmptyPlugin plugin;
     uint8_t buffer[8] = {0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee, 0xee};
-    EXPECT_EQ(plugin.sdkToolsRequest(kGetAll, buffer), 0);
+    EXPECT_EQ(plugin.sdkToolsRequest(kGetPlainValues, buffer), 0);
     EXPECT_EQ(buffer[0], 0xee);
     int32_t one = 1;
     std::memcpy(buffer, &one, sizeof one);
-    EXPECT_EQ(plugin.sdkToolsRequest(kSetAll, buffer), 0);
+    EXPECT_EQ(plugin.sdkToolsRequest(kSetPlainValues, buffer), 0);
     EXPECT_FALSE(plugin.resetPending.load());
     int32_t zero = 0;
     std::memcpy(buffer, &zero, sizeof zero);
-    EXPECT_EQ(plugin.sdkToolsRequest(kSetAll, buffer), 0);
+    EXPECT_EQ(plugin.sdkToolsRequest(kSetPlainValues, buffer), 0);
     EXPECT_TRUE(plugin.resetPending.load());
     const std::string text = describe(plugin);
     EXPECT_NE(text.find(",\"params\":[],\"programs\":[]}"), std::string::npos) << text;

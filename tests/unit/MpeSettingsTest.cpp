@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/VendorRequests.h"
 #include "instrument/TUNDRIX.h"
 #include "tests/unit/ServicesTestPlugin.h"
 
@@ -16,8 +17,8 @@ namespace {
 using namespace servicestest;
 using mpc::MpeSettingsRecord;
 
-constexpr intptr_t kRead = 1;
-constexpr intptr_t kWrite = 2;
+constexpr intptr_t kRead = mpc::kReadMpeSettings;
+constexpr intptr_t kWrite = mpc::kWriteMpeSettings;
 
 // A host record one byte past an aligned address, pre-filled with a pattern.
 class HostRecord {

@@ -2,16 +2,11 @@
 
 #include <cstring>
 
+#include "core/VendorRequests.h"
 #include "tools/compare/Vst2Host.h"
 #include "tools/host/EventList.h"
 
 namespace compare::vst2 {
-
-namespace {
-// The plug-in family's own request, and its bulk write of plain values.
-constexpr int32_t kFamilyRequest = mpc::fourCharCode('M', 'P', 'c', 's');
-constexpr intptr_t kWritePlainValues = 2;
-}  // namespace
 
 Vst2Instance::Vst2Instance(std::unique_ptr<host::Instance> made)
     : instance(std::move(made)), effect(instance->effect) {}
@@ -50,7 +45,7 @@ Answer Vst2Instance::writePlainValues(const std::vector<float>& values) {
     std::vector<unsigned char> bytes(sizeof count + values.size() * sizeof(float));
     std::memcpy(bytes.data(), &count, sizeof count);
     if (!values.empty()) std::memcpy(bytes.data() + sizeof count, values.data(), values.size() * sizeof(float));
-    return instance->call(mpc::effVendorSpecific, kFamilyRequest, kWritePlainValues, bytes.data());
+    return instance->call(mpc::effVendorSpecific, mpc::kSdkToolsRequest, mpc::kSetPlainValues, bytes.data());
 }
 
 std::vector<uint8_t> Vst2Instance::saveState() {

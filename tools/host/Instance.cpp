@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/VendorRequests.h"
 #include "tools/host/EventList.h"
 
 namespace host {
-
-namespace {
-constexpr int32_t kDescriptorRequest = mpc::fourCharCode('M', 'P', 'c', 's');
-constexpr intptr_t kDescribe = 1;
-constexpr intptr_t kGetPlainValues = 3;
-}  // namespace
 
 Instance::Instance(const Module& module, mpc::HostCallback callback) : effect(module.entry()(callback)) {
     if (effect != nullptr) outputs.resize(static_cast<size_t>(effect->numOutputs));
@@ -77,7 +72,7 @@ std::string Instance::parameterDisplay(int32_t index) {
 
 std::string Instance::descriptorText() {
     const char* text = nullptr;
-    const intptr_t length = call(mpc::effVendorSpecific, kDescriptorRequest, kDescribe, &text);
+    const intptr_t length = call(mpc::effVendorSpecific, mpc::kSdkToolsRequest, mpc::kDescribe, &text);
     if (length <= 0 || text == nullptr) return {};
     return std::string(text, static_cast<size_t>(length));
 }
@@ -91,7 +86,7 @@ Descriptor Instance::describe() {
 std::vector<float> Instance::plainValues() {
     std::vector<float> values(static_cast<size_t>(std::max(effect->numParams, 0)));
     if (values.empty()) return values;
-    const intptr_t count = call(mpc::effVendorSpecific, kDescriptorRequest, kGetPlainValues, values.data());
+    const intptr_t count = call(mpc::effVendorSpecific, mpc::kSdkToolsRequest, mpc::kGetPlainValues, values.data());
     if (count != effect->numParams) values.clear();
     return values;
 }

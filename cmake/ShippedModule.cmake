@@ -1,0 +1,53 @@
+# The recipe of every module this project ships to users' hosts:
+#
+#   tundrix_shipped_module(TARGET OUTPUT_NAME NAME [OUTPUT_DIRECTORY DIR]
+#                          SOURCES FILE... LIBRARIES LIB... EXPORTS SYMBOL...)
+#
+# makes TARGET, NAME.so (in DIR when given), from its entry point SOURCES and
+# the static LIBRARIES. It exports the functions EXPORTS alone (a version
+# script written from that list), resolves every symbol at link and load
+# time, and drops unreachable code. Outside sanitizer builds it carries its
+# own C++ runtime, gives that runtime's memory back when unloaded and binds
+# only symbols that every glibc from the floor on has, so it loads into hosts
+# with an older libstdc++ and glibc. Sanitizer builds (TUNDRIX_SANITIZE,
+# TUNDRIX_THREAD_SANITIZE) link the runtimes dynamically, as their own
+# runtime needs. Every such module is listed in the global property
+# TUNDRIX_SHIPPED_MODULES, its exports in its target property TUNDRIX_EXPORTS,
+# for the module checks (tests/module/ModuleChecks.cmake).
+
+# The oldest glibc the shipped modules load on and compute the same bits on
+# (the maths library's pow and sinf have their present code from 2.28 on):
+# the module checks hold every module to it, and the archives name it.
+set(TUNDRIX_GLIBC_FLOOR 2.28)
+# Binds a shipped module to symbols that every glibc from the floor on has.
+add_library(tundrix_glibc_compat OBJECT ${CMAKE_CURRENT_LIST_DIR}/../runtime/GlibcCompat.cpp)
+set(TUNDRIX_RUNTIME_RELEASE ${CMAKE_CURRENT_LIST_DIR}/../core/RuntimeRelease.cpp)
+
+function(tundrix_shipped_module target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;EXPORTS")
+  if(NOT arg_OUTPUT_NAME OR NOT arg_SOURCES OR NOT arg_EXPORTS)
+    message(FATAL_ERROR "tundrix_shipped_module(${target}) needs OUTPUT_NAME, SOURCES and EXPORTS")
+  endif()
+  add_library(${target} MODULE ${arg_SOURCES})
+  target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
+
+  list(JOIN arg_EXPORTS "; " globals)
+  set(map ${CMAKE_BINARY_DIR}/exports/${target}.map)
+  file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${globals};\n  local: *;\n};\n" @ONLY)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${arg_OUTPUT_NAME}
+    LINK_DEPENDS ${map} TUNDRIX_EXPORTS "${arg_EXPORTS}")
+  if(arg_OUTPUT_DIRECTORY)
+    set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
+  endif()
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${map}
+    -Wl,--no-undefined
+    -Wl,-z,now
+    -Wl,--gc-sections)
+  if(NOT TUNDRIX_SANITIZE AND NOT TUNDRIX_THREAD_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    target_sources(${target} PRIVATE ${TUNDRIX_RUNTIME_RELEASE})
+    target_link_libraries(${target} PRIVATE tundrix_glibc_compat)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY TUNDRIX_SHIPPED_MODULES ${target})
+endfunction()
