@@ -14,8 +14,8 @@
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
 #include "vst3/ControllerInterfaces.h"
-#include "vst3/ProcessorInterfaces.h"
 #include "vst3/HostTransport.h"
+#include "vst3/ProcessorInterfaces.h"
 
 namespace mpc::vst3 {
 

@@ -55,8 +55,8 @@ tresult Component::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
             toUtf16(parameter.unit, out.units, 128);
             out.stepCount = stepCountOf(parameter);
             out.defaultNormalizedValue = parameter.toNormalized(parameter.defaultValue);
-            out.flags = (parameter.automatable ? kCanAutomate : 0) |
-                        (parameter.kind == ParameterKind::Choice ? kIsList : 0);
+            out.flags =
+                (parameter.automatable ? kCanAutomate : 0) | (parameter.kind == ParameterKind::Choice ? kIsList : 0);
         }
         out.unitId = kRootUnitId;
         std::memcpy(&info, &out, sizeof out);

@@ -179,8 +179,8 @@ void Component::findOutputs(const ProcessData& data) {
         AudioBusBuffers bus;
         std::memcpy(&bus, records + static_cast<size_t>(b) * sizeof bus, sizeof bus);
         const uint64_t noSilence = 0;
-        std::memcpy(records + static_cast<size_t>(b) * sizeof bus + offsetof(AudioBusBuffers, silenceFlags),
-                    &noSilence, sizeof noSilence);
+        std::memcpy(records + static_cast<size_t>(b) * sizeof bus + offsetof(AudioBusBuffers, silenceFlags), &noSilence,
+                    sizeof noSilence);
         if (bus.channelBuffers32 == nullptr) continue;
         const int32_t channels = bus.numChannels < 2 ? bus.numChannels : 2;
         for (int32_t c = 0; c < channels; ++c) {

@@ -1,10 +1,11 @@
 #include "vst3/ParameterText.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace mpc::vst3 {
 

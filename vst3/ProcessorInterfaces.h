@@ -264,16 +264,18 @@ static_assert(sizeof(AudioBusBuffers) == 24 && offsetof(AudioBusBuffers, silence
                   offsetof(AudioBusBuffers, channelBuffers32) == 16,
               "AudioBusBuffers layout");
 static_assert(sizeof(ProcessContext) == 112 && offsetof(ProcessContext, sampleRate) == 8 &&
-                  offsetof(ProcessContext, projectTimeMusic) == 40 && offsetof(ProcessContext, barPositionMusic) == 48 &&
-                  offsetof(ProcessContext, cycleStartMusic) == 56 && offsetof(ProcessContext, tempo) == 72 &&
-                  offsetof(ProcessContext, timeSigNumerator) == 80 && offsetof(ProcessContext, chord) == 88 &&
-                  offsetof(ProcessContext, frameRate) == 96 && offsetof(ProcessContext, samplesToNextClock) == 104,
+                  offsetof(ProcessContext, projectTimeMusic) == 40 &&
+                  offsetof(ProcessContext, barPositionMusic) == 48 && offsetof(ProcessContext, cycleStartMusic) == 56 &&
+                  offsetof(ProcessContext, tempo) == 72 && offsetof(ProcessContext, timeSigNumerator) == 80 &&
+                  offsetof(ProcessContext, chord) == 88 && offsetof(ProcessContext, frameRate) == 96 &&
+                  offsetof(ProcessContext, samplesToNextClock) == 104,
               "ProcessContext layout");
 static_assert(sizeof(NoteOnEvent) == 20 && offsetof(NoteOnEvent, velocity) == 8, "NoteOnEvent layout");
 static_assert(sizeof(Event) == 48 && offsetof(Event, ppqPosition) == 8 && offsetof(Event, flags) == 16 &&
                   offsetof(Event, type) == 18 && offsetof(Event, noteOn) == 24,
               "Event layout");
-static_assert(sizeof(ProcessData) == (kPointers64 ? 80 : 48) && offsetof(ProcessData, inputs) == (kPointers64 ? 24 : 20) &&
+static_assert(sizeof(ProcessData) == (kPointers64 ? 80 : 48) &&
+                  offsetof(ProcessData, inputs) == (kPointers64 ? 24 : 20) &&
                   offsetof(ProcessData, processContext) == (kPointers64 ? 72 : 44),
               "ProcessData layout");
 

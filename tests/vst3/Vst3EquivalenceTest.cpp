@@ -49,7 +49,8 @@ TEST(Vst3Equivalence, NoteVelocitiesArriveAsTheirNearestMidiValues) {
     const Channels vst2 = renderVst2(scenario, 256);
     const std::vector<float> values = valuesOf(scenario);
     host::vst3::Vst3Instance instance(bundle());
-    for (size_t i = 0; i < values.size(); ++i) instance.controller->setParamNormalized(static_cast<uint32_t>(i), values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        instance.controller->setParamNormalized(static_cast<uint32_t>(i), values[i]);
     instance.start(kRate, 256);
     const Channels vst3 = instance.render(scenario.frames, 256, [&](int64_t first, int32_t frames) {
         for (size_t k = 0; k < scenario.notes.size(); ++k) {
@@ -73,10 +74,10 @@ TEST(Vst3Equivalence, ChangesInsideABlockTakeEffectAtTheirOffset) {
         int32_t index;
         float normalized;
     };
-    std::vector<Change> changes = {
-        {0, 2, 0.0f},        {0, 3, 0.0f},        {1000, 1, 0.6f},  {1000, 5, 0.2f},  {5000, 0, 0.9f},
-        {5001, 0, 0.3f},     {9300, 6, 1.0f},     {9300, 1, 0.1f},  {20000, 3, 1.0f}, {20480, 14, 0.8f},
-        {30011, 10, 1.0f},   {40000, 3, 0.0f},    {40099, 12, 0.2f}};
+    std::vector<Change> changes = {{0, 2, 0.0f},     {0, 3, 0.0f},      {1000, 1, 0.6f},   {1000, 5, 0.2f},
+                                   {5000, 0, 0.9f},  {5001, 0, 0.3f},   {9300, 6, 1.0f},   {9300, 1, 0.1f},
+                                   {20000, 3, 1.0f}, {20480, 14, 0.8f}, {30011, 10, 1.0f}, {40000, 3, 0.0f},
+                                   {40099, 12, 0.2f}};
     // And while the clock plays, Key Level every 777 frames, so that step
     // starts fall in every part of a block.
     for (int64_t frame = 20001; frame < 40000; frame += 777) {
@@ -151,7 +152,12 @@ TEST(Vst3Equivalence, MappedControllers120And123SilenceAsMidiDoes) {
     EXPECT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 0, 121, other), mpc::vst3::kResultFalse);
 
     // Long hits cut at frames that fall inside blocks.
-    Scenario scenario{"silenced", {{"ghost", 0.0f}, {"clock", 0.0f}, {"kick", 3.0f}}, false, 120.0, 0.0, 40000,
+    Scenario scenario{"silenced",
+                      {{"ghost", 0.0f}, {"clock", 0.0f}, {"kick", 3.0f}},
+                      false,
+                      120.0,
+                      0.0,
+                      40000,
                       {{0, 127}, {15000, 100}}};
     const std::vector<int64_t> cuts = {7777, 22222};
     const uint8_t controllers[] = {120, 123};
@@ -188,7 +194,8 @@ TEST(Vst3Equivalence, MappedControllers120And123SilenceAsMidiDoes) {
             }
         }
         for (int64_t cut : cuts) {
-            if (cut >= first && cut < first + frames) instance.changes.add(silence, static_cast<int32_t>(cut - first), 0.0);
+            if (cut >= first && cut < first + frames)
+                instance.changes.add(silence, static_cast<int32_t>(cut - first), 0.0);
         }
     });
     int channel = 0;

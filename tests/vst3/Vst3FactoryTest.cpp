@@ -102,7 +102,8 @@ TEST(Vst3Factory, BusesAreOneEventInputAndTwoStereoOutputs) {
         int32_t channels;
         const char* name;
         BusType busType;
-    } buses[] = {{kAudio, kOutput, 0, 2, "Main", kMain}, {kAudio, kOutput, 1, 2, "Key", kAux},
+    } buses[] = {{kAudio, kOutput, 0, 2, "Main", kMain},
+                 {kAudio, kOutput, 1, 2, "Key", kAux},
                  {kEvent, kInput, 0, 16, "Notes", kMain}};
     for (const auto& b : buses) {
         BusInfo info{};
@@ -173,7 +174,8 @@ TEST(Vst3Factory, ParametersMatchTheVstModulesList) {
                 char shown[64];
                 std::snprintf(shown, sizeof shown, "%.*f", p.decimals, plain);
                 std::string expected = shown;
-                if (expected[0] == '-' && expected.find_first_not_of("0.", 1) == std::string::npos) expected.erase(0, 1);
+                if (expected[0] == '-' && expected.find_first_not_of("0.", 1) == std::string::npos)
+                    expected.erase(0, 1);
                 EXPECT_EQ(expected, narrow(text, 128)) << p.id;
                 EXPECT_NEAR(again, normalized, 1e-5) << p.id;
             } else {

@@ -62,7 +62,8 @@ TEST(Vst3State, ChunkIsTheVstModulesAndRestoresIntoAFreshInstance) {
 TEST(Vst3State, DamagedStreamsAreRefusedWhole) {
     const std::vector<float> values = valuesOf(custom());
     host::vst3::Vst3Instance source(bundle());
-    for (size_t i = 0; i < values.size(); ++i) source.controller->setParamNormalized(static_cast<ParamID>(i), values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        source.controller->setParamNormalized(static_cast<ParamID>(i), values[i]);
     const std::vector<uint8_t> good = source.getState();
     ASSERT_GT(good.size(), 40u);
 

@@ -146,7 +146,8 @@ void Vst3Instance::process(float* const* outputs, int32_t frames, const Transpor
     // VST 2.4 host that never switched the mains on prepares the same way.
     if (!active) setActive(true);
     for (int32_t i = 0; i < numParameters; ++i) {
-        if (isPending[static_cast<size_t>(i)]) instance->changes.add(static_cast<ParamID>(i), 0, pending[static_cast<size_t>(i)]);
+        if (isPending[static_cast<size_t>(i)])
+            instance->changes.add(static_cast<ParamID>(i), 0, pending[static_cast<size_t>(i)]);
     }
     isPending.assign(isPending.size(), false);
     for (const MidiEvent& event : midi) {
@@ -163,7 +164,8 @@ void Vst3Instance::process(float* const* outputs, int32_t frames, const Transpor
     if (time != nullptr) {
         ProcessContext& context = instance->context;
         context = ProcessContext{};
-        context.state = (time->playing ? kPlaying : 0) | ((time->fields & kPositionField) != 0 ? kProjectTimeMusicValid : 0) |
+        context.state = (time->playing ? kPlaying : 0) |
+                        ((time->fields & kPositionField) != 0 ? kProjectTimeMusicValid : 0) |
                         ((time->fields & kTempoField) != 0 ? kTempoValid : 0) |
                         ((time->fields & kTimeSignatureField) != 0 ? kTimeSigValid : 0);
         context.sampleRate = rate;

@@ -43,8 +43,9 @@ tresult MemoryStream::write(void* buffer, int32_t numBytes, int32_t* numBytesWri
 }
 
 tresult MemoryStream::seek(int64_t pos, int32_t mode, int64_t* result) {
-    const int64_t base = mode == kIBSeekSet ? 0 : (mode == kIBSeekCur ? static_cast<int64_t>(position)
-                                                                        : static_cast<int64_t>(bytes.size()));
+    const int64_t base =
+        mode == kIBSeekSet ? 0
+                           : (mode == kIBSeekCur ? static_cast<int64_t>(position) : static_cast<int64_t>(bytes.size()));
     const int64_t target = base + pos;
     if (target < 0) return kInvalidArgument;
     position = static_cast<size_t>(target);

@@ -10,7 +10,8 @@ namespace {
 template <typename Face>
 Face* faceOf(FUnknown* object) {
     void* face = nullptr;
-    if (object == nullptr || object->queryInterface(reinterpret_cast<const char*>(Face::iid.bytes), &face) != kResultOk) {
+    if (object == nullptr ||
+        object->queryInterface(reinterpret_cast<const char*>(Face::iid.bytes), &face) != kResultOk) {
         return nullptr;
     }
     return static_cast<Face*>(face);
