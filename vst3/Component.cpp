@@ -219,12 +219,16 @@ tresult Component::getControllerState(IBStream* state) {
 }
 
 tresult Component::setComponentHandler(IComponentHandler* newHandler) {
-    const std::lock_guard<std::mutex> hold(handlerLock);
-    if (newHandler == handler) return kResultOk;
-    if (newHandler != nullptr) newHandler->addRef();
-    if (handler != nullptr) handler->release();
-    handler = newHandler;
-    return kResultOk;
+    try {
+        const std::lock_guard<std::mutex> hold(handlerLock);
+        if (newHandler == handler) return kResultOk;
+        if (newHandler != nullptr) newHandler->addRef();
+        if (handler != nullptr) handler->release();
+        handler = newHandler;
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
 }
 
 IPlugView* Component::createView(FIDString) {

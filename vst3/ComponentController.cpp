@@ -123,7 +123,11 @@ tresult Component::setParamNormalized(ParamID id, ParamValue value) {
         return kResultOk;
     }
     if (!isParameter(id)) return kInvalidArgument;
-    plugin->setParameterNormalized(static_cast<int32_t>(id), static_cast<float>(value));
+    try {
+        plugin->setParameterNormalized(static_cast<int32_t>(id), static_cast<float>(value));
+    } catch (...) {
+        return kInternalError;
+    }
     return kResultOk;
 }
 

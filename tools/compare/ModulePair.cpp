@@ -134,7 +134,7 @@ bool ModulePair::process(int32_t frames, float litter, uint32_t nullChannels, co
     for (int32_t c = 0; c < channels; ++c) {
         const std::vector<float>& a = buffers[0][static_cast<size_t>(c)];
         const std::vector<float>& b = buffers[1][static_cast<size_t>(c)];
-        if (std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0) continue;
+        if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0) continue;
         for (int32_t i = 0; i < frames; ++i) {
             uint32_t ba, bb;
             std::memcpy(&ba, &a[static_cast<size_t>(i)], 4);
