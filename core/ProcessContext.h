@@ -1,6 +1,6 @@
 #pragma once
 // What a plug-in's process receives for one block. Built on the audio
-// thread's stack by the block bridge; valid only during that call.
+// thread's stack by the block runner (core/BlockRunner.h); valid only during that call.
 
 #include <cstdint>
 

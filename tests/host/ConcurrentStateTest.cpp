@@ -41,7 +41,7 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
         for (int32_t p = 0; p < tundrix::kNumParams; ++p)
             instances.back()->setParameter(p, std::fmod(0.013f * static_cast<float>(n) + 0.031f * p, 1.0f));
         saved.push_back(instances.back()->getChunk(false));
-        ASSERT_EQ(saved.back().size(), 487u);
+        ASSERT_EQ(saved.back().size(), saved.front().size()) << "every instance's chunk has one layout";
     }
     const std::string descriptor = instances[0]->descriptorText();
     ASSERT_FALSE(descriptor.empty());
@@ -49,17 +49,18 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
     // Each thread reads what it was handed twice, with the other thread's
     // requests in between: both reads must be the instance's chunk whole.
     std::atomic<int> torn{0};
+    const intptr_t chunkSize = static_cast<intptr_t>(saved.front().size());
     auto requester = [&] {
         for (int round = 0; round < kRounds; ++round) {
             for (int n = 0; n < kInstances; ++n) {
                 Instance& instance = *instances[static_cast<size_t>(n)];
                 void* address = nullptr;
                 const intptr_t size = instance.call(effGetChunk, 0, 0, &address);
-                if (size != 487 || bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
+                if (size != chunkSize || bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
                 const char* text = nullptr;
                 const intptr_t length = instance.call(effVendorSpecific, kSdkToolsRequest, kDescribe, &text);
                 std::this_thread::yield();
-                if (size == 487 && bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
+                if (size == chunkSize && bytesAt(address, size) != saved[static_cast<size_t>(n)]) ++torn;
                 if (length <= 0 || std::string(text, static_cast<size_t>(length)) != descriptor) ++torn;
             }
         }

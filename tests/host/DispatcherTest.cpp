@@ -68,12 +68,12 @@ TEST_F(Dispatcher, AnswersByOpcode) {
         {"effCanBeAutomated Kick Level", effCanBeAutomated, tundrix::kLevel, 0, false, 1},
         {"effCanBeAutomated Trigger", effCanBeAutomated, tundrix::kAudition, 0, false, 0},
         {"effCanBeAutomated -1", effCanBeAutomated, -1, 0, false, 0},
-        {"effCanBeAutomated 32", effCanBeAutomated, 32, 0, false, 0},
-        {"effGetParamLabel 32", effGetParamLabel, 32, 0, true, 0},
+        {"effCanBeAutomated past the last", effCanBeAutomated, tundrix::kNumParams, 0, false, 0},
+        {"effGetParamLabel past the last", effGetParamLabel, tundrix::kNumParams, 0, true, 0},
         {"effGetParamDisplay -1", effGetParamDisplay, -1, 0, true, 0},
-        {"effGetParamName 32", effGetParamName, 32, 0, true, 0},
+        {"effGetParamName past the last", effGetParamName, tundrix::kNumParams, 0, true, 0},
         {"effGetParamName null", effGetParamName, 0, 0, false, 0},
-        {"effString2Parameter 32", effString2Parameter, 32, 0, true, 0},
+        {"effString2Parameter past the last", effString2Parameter, tundrix::kNumParams, 0, true, 0},
         {"effString2Parameter null", effString2Parameter, 0, 0, false, 0},
         {"effGetProgramNameIndexed 0 null", effGetProgramNameIndexed, 0, 0, false, 1},
         {"effGetProgramNameIndexed 1", effGetProgramNameIndexed, 1, 0, true, 0},
@@ -94,7 +94,7 @@ TEST_F(Dispatcher, AnswersByOpcode) {
         {"effCanDo null", effCanDo, 0, 0, false, 0},
         {"effGetTailSize", effGetTailSize, 0, 0, false, 0},
         {"effIdle", effIdle, 0, 0, false, 0},
-        {"effGetParameterProperties 32", effGetParameterProperties, 32, 0, true, 0},
+        {"effGetParameterProperties past the last", effGetParameterProperties, tundrix::kNumParams, 0, true, 0},
         {"effGetParameterProperties null", effGetParameterProperties, 0, 0, false, 0},
         {"effGetVstVersion", effGetVstVersion, 0, 0, false, 2400},
         {"effStartProcess", effStartProcess, 0, 0, false, 0},
@@ -290,11 +290,11 @@ TEST_F(Dispatcher, SetParameterClampsAndIgnoresBadIndices) {
     instance.setParameter(tundrix::kTune, 0.4f);
     instance.setParameter(tundrix::kTune, std::nanf(""));
     EXPECT_EQ(instance.getParameter(tundrix::kTune), 0.4f);
-    for (int32_t index : {-1, 32, 1 << 30}) {
+    for (int32_t index : {-1, static_cast<int32_t>(tundrix::kNumParams), 1 << 30}) {
         instance.setParameter(index, 0.7f);
         EXPECT_EQ(instance.getParameter(index), 0.0f) << index;
     }
-    for (int32_t index = 0; index < 32; ++index) {
+    for (int32_t index = 0; index < tundrix::kNumParams; ++index) {
         if (index != tundrix::kTune) {
             EXPECT_NE(instance.getParameter(index), 0.7f) << index;
         }

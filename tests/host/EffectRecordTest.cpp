@@ -26,7 +26,7 @@ TEST(EffectRecord, FieldsDescribeTheInstrument) {
     EXPECT_NE(record.processReplacing, nullptr);
     EXPECT_EQ(record.processDoubleReplacing, nullptr);
     EXPECT_EQ(record.numPrograms, 1);
-    EXPECT_EQ(record.numParams, 32);
+    EXPECT_EQ(record.numParams, tundrix::kNumParams);
     EXPECT_EQ(record.numInputs, 0);
     EXPECT_EQ(record.numOutputs, 4);
     EXPECT_EQ(record.flags, 304);

@@ -28,14 +28,23 @@ size_t heapInUse() {
 }
 
 // 100 instances at a time, ten times over; under AddressSanitizer its leak
-// check at exit sees the same instances.
+// check at exit sees the same instances. The allocator's own caches let the
+// heap drift by a few blocks, whatever the instances hold; a leak grows with
+// the 900 instances after the first round. The margin is an eighth of what
+// one open instance holds, which stays well below the smallest block left
+// behind by each of them.
 TEST(InstanceLifecycle, AThousandInstancesDrivenAndClosedLeaveTheHeapAsItWas) {
+    constexpr int kRounds = 10;
+    constexpr int kPerRound = 100;
+    constexpr size_t kSmallestBlock = 32;
     ScriptedHost host;
     host.recordsRequests = false;
     size_t settled = 0;
-    for (int round = 0; round < 10; ++round) {
+    size_t perInstance = 0;
+    for (int round = 0; round < kRounds; ++round) {
         std::vector<std::unique_ptr<Instance>> open;
-        for (int n = 0; n < 100; ++n) {
+        const size_t before = heapInUse();
+        for (int n = 0; n < kPerRound; ++n) {
             open.push_back(std::make_unique<Instance>());
             Instance& instance = *open.back();
             ASSERT_NE(instance.effect, nullptr);
@@ -44,10 +53,17 @@ TEST(InstanceLifecycle, AThousandInstancesDrivenAndClosedLeaveTheHeapAsItWas) {
             instance.sendMidi({noteOn(n % 256, 36, 100)});
             for (int b = 0; b < 4; ++b) instance.processBlock(256);
         }
+        if (round == 0) perInstance = (heapInUse() - before) / kPerRound;
         open.clear();
         if (round == 0) settled = heapInUse();
     }
-    EXPECT_LE(heapInUse(), settled + 4096);
+    const size_t margin = perInstance / 8;
+    const size_t leakOfOneBlockEach = kSmallestBlock * (kRounds - 1) * kPerRound;
+    ASSERT_LT(margin, leakOfOneBlockEach)
+        << "an instance of " << perInstance << " bytes makes the margin hide a leak of one block per instance";
+    EXPECT_LE(heapInUse(), settled + margin)
+        << "the heap grew by " << heapInUse() - settled << " bytes over " << (kRounds - 1) * kPerRound
+        << " instances; one instance holds " << perInstance;
 }
 
 // A runs with other parameters and its own notes between B's blocks; B must

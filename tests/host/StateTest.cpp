@@ -20,9 +20,6 @@ using host::Instance;
 using host::ScriptedHost;
 
 constexpr int32_t kNumParams = tundrix::kNumParams;
-constexpr intptr_t kChunkSize = 487;
-// The chunk ends with a 4-byte extra size; without it the chunk is still whole.
-constexpr intptr_t kEntriesEnd = kChunkSize - 4;
 
 std::vector<uint32_t> parameterBits(Instance& instance) {
     std::vector<uint32_t> bits(kNumParams);
@@ -50,20 +47,34 @@ intptr_t restoreFrom(Instance& instance, const std::vector<uint8_t>& chunk, size
     return instance.call(effSetChunk, 0, static_cast<intptr_t>(length), copy.get());
 }
 
+// The chunk's size by its layout: magic, version and count, each parameter's
+// id (a length byte and its bytes) with its two values, then the extra
+// block's size and the instrument's empty extra block.
+intptr_t chunkSizeOf(Instance& instance) {
+    intptr_t size = 12 + 4;
+    for (const host::ParameterInfo& p : instance.describe().params) size += 1 + static_cast<intptr_t>(p.id.size()) + 8;
+    return size;
+}
+
 class State : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(source.effect, nullptr);
         setNonDefaultValues(source);
         saved = source.getChunk(false);
+        chunkSize = chunkSizeOf(source);
+        entriesEnd = chunkSize - 4;
     }
     ScriptedHost scripted;
     Instance source;
     std::vector<uint8_t> saved;
+    intptr_t chunkSize = 0;
+    // The chunk ends with a 4-byte extra size; without it the chunk is still whole.
+    intptr_t entriesEnd = 0;
 };
 
 TEST_F(State, RestoreIntoAFreshInstanceGivesBackEveryValueBitForBit) {
-    ASSERT_EQ(saved.size(), static_cast<size_t>(kChunkSize));
+    ASSERT_EQ(saved.size(), static_cast<size_t>(chunkSize));
     Instance fresh;
     ASSERT_NE(fresh.effect, nullptr);
     EXPECT_NE(parameterBits(fresh), parameterBits(source));
@@ -73,12 +84,12 @@ TEST_F(State, RestoreIntoAFreshInstanceGivesBackEveryValueBitForBit) {
 }
 
 TEST_F(State, DamagedChunksAreRefusedAndChangeNothing) {
-    ASSERT_EQ(saved.size(), static_cast<size_t>(kChunkSize));
+    ASSERT_EQ(saved.size(), static_cast<size_t>(chunkSize));
     Instance target;
     ASSERT_NE(target.effect, nullptr);
     const std::vector<uint32_t> defaults = parameterBits(target);
 
-    for (size_t length = 0; length < static_cast<size_t>(kEntriesEnd); ++length) {
+    for (size_t length = 0; length < static_cast<size_t>(entriesEnd); ++length) {
         EXPECT_EQ(restoreFrom(target, saved, length), 0) << "cut to " << length << " bytes";
         ASSERT_EQ(parameterBits(target), defaults) << "cut to " << length << " bytes";
     }
@@ -87,15 +98,15 @@ TEST_F(State, DamagedChunksAreRefusedAndChangeNothing) {
         foreign[byte] ^= 0x20;
         EXPECT_EQ(restoreFrom(target, foreign, foreign.size()), 0) << "magic byte " << byte;
     }
-    for (intptr_t count : {intptr_t{-1}, -kChunkSize, intptr_t{INTPTR_MIN}}) {
+    for (intptr_t count : {intptr_t{-1}, -chunkSize, intptr_t{INTPTR_MIN}}) {
         EXPECT_EQ(target.call(effSetChunk, 0, count, saved.data()), 0) << count;
     }
-    EXPECT_EQ(target.call(effSetChunk, 0, kChunkSize, nullptr), 0);
+    EXPECT_EQ(target.call(effSetChunk, 0, chunkSize, nullptr), 0);
     EXPECT_EQ(parameterBits(target), defaults);
 }
 
 TEST_F(State, ChunkWithoutItsExtraSizeStillRestores) {
-    for (intptr_t length = kEntriesEnd; length < kChunkSize; ++length) {
+    for (intptr_t length = entriesEnd; length < chunkSize; ++length) {
         Instance fresh;
         ASSERT_NE(fresh.effect, nullptr);
         EXPECT_EQ(restoreFrom(fresh, saved, static_cast<size_t>(length)), 1) << length;

@@ -78,6 +78,12 @@ local function create()
 
   local info = ARDOUR.LuaAPI.new_plugin_info(pluginId, ARDOUR.PluginType[format])
   if info:isnil() then fail("Ardour does not know " .. pluginId) end
+  -- The track's ports are connected here, not by Ardour's auto-connect
+  -- thread: Ardour 7.3 changes the port connections there while this thread
+  -- reads them to update the latencies (set_strict_io below), and now and
+  -- then crashes on the half-changed set.
+  ARDOUR.config():set_input_auto_connect(ARDOUR.AutoConnectOption.ManualConnect)
+  ARDOUR.config():set_output_auto_connect(ARDOUR.AutoConnectOption.ManualConnect)
   -- The track is made without strict I/O and switched to it afterwards. Made
   -- with it, inserting the instrument now and then fails to register the
   -- track's "audio_out 1" ("Port already exists") and Ardour 7.3 aborts.
@@ -92,6 +98,12 @@ local function create()
   if tracks:front():n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
   if not tracks:front():set_strict_io(true) then fail("set_strict_io") end
   if tracks:front():n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
+  -- The main pair to the master bus, which the exports record.
+  local master = session:master_out()
+  for channel = 0, 1 do
+    local input = master:input():audio(channel):name()
+    if tracks:front():output():audio(channel):connect(input) ~= 0 then fail("connecting the track to " .. input) end
+  end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 1)
   expectParam(proc, kClock, "clock", 1)

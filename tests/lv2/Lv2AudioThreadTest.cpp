@@ -11,20 +11,27 @@
 #include <lv2/urid/urid.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/Plugin.h"
+#include "instrument/TUNDRIX.h"
+#include "lv2/PortLayout.h"
 #include "tests/support/AllocationCounter.h"
 
 extern "C" const LV2_Descriptor* lv2_descriptor(uint32_t index);
 
 namespace {
 
-constexpr uint32_t kControls = 32;
-constexpr uint32_t kLatencyPort = 32;
-constexpr uint32_t kFirstOutput = 33;
-constexpr uint32_t kEventPort = 37;
 constexpr uint32_t kFrames = 512;
+
+// The ports as the adapter lays them out for the plug-in's declarations.
+mpc::lv2::PortLayout pluginLayout() {
+    const std::unique_ptr<mpc::Plugin> plugin(mpc::createPlugin());
+    return {static_cast<uint32_t>(plugin->numParameters()), static_cast<uint32_t>(plugin->numOutputs),
+            static_cast<uint32_t>(plugin->numInputs)};
+}
 
 std::map<std::string, LV2_URID> ids;
 
@@ -41,18 +48,19 @@ TEST(Lv2AudioThread, RunsAllocateNothing) {
     LV2_Handle plugin = descriptor->instantiate(descriptor, 48000.0, "", features);
     ASSERT_NE(plugin, nullptr);
 
-    float controls[kControls] = {};
-    controls[2] = 0.0f;  // Ghost off
-    controls[3] = 1.0f;  // Auto Clock on
-    controls[4] = 3.0f;  // Eighths
-    controls[13] = 200;  // W1 Release
+    const mpc::lv2::PortLayout layout = pluginLayout();
+    ASSERT_EQ(layout.numInputs, 0u) << "this test connects no audio inputs";
+    std::vector<float> controls(layout.numParams, 0.0f);
+    controls[tundrix::kGhost] = 0.0f;
+    controls[tundrix::kClock] = 1.0f;
+    controls[tundrix::kPattern] = 3.0f;  // Eighths
+    controls[tundrix::kRelease] = 200;
     float latency = 0.0f;
-    std::vector<float> channels[4];
-    for (uint32_t k = 0; k < kControls; ++k) descriptor->connect_port(plugin, k, &controls[k]);
-    descriptor->connect_port(plugin, kLatencyPort, &latency);
-    for (uint32_t c = 0; c < 4; ++c) {
-        channels[c].assign(kFrames, 0.0f);
-        descriptor->connect_port(plugin, kFirstOutput + c, channels[c].data());
+    std::vector<std::vector<float>> channels(layout.numOutputs, std::vector<float>(kFrames, 0.0f));
+    for (uint32_t k = 0; k < layout.numParams; ++k) descriptor->connect_port(plugin, k, &controls[k]);
+    descriptor->connect_port(plugin, layout.latency(), &latency);
+    for (uint32_t c = 0; c < layout.numOutputs; ++c) {
+        descriptor->connect_port(plugin, layout.firstOutput() + c, channels[c].data());
     }
 
     // One sequence for every run: notes, and a position inside the run.
@@ -81,7 +89,7 @@ TEST(Lv2AudioThread, RunsAllocateNothing) {
         }
     }
     lv2_atom_forge_pop(&forge, &frame);
-    descriptor->connect_port(plugin, kEventPort, sequence.data());
+    descriptor->connect_port(plugin, layout.events(), sequence.data());
 
     // A saved state, restored between runs on the host's thread.
     const auto* state = static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
@@ -111,8 +119,8 @@ TEST(Lv2AudioThread, RunsAllocateNothing) {
         if (run == 20) {
             ASSERT_EQ(state->restore(plugin, retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
         }
-        controls[0] = -20.0f + static_cast<float>(run % 7);
-        controls[5] = static_cast<float>(run % 5) - 2.0f;
+        controls[tundrix::kLevel] = -20.0f + static_cast<float>(run % 7);
+        controls[tundrix::kTune] = static_cast<float>(run % 5) - 2.0f;
         const uint64_t before = allocation::count.load();
         descriptor->run(plugin, run == 10 ? 0 : kFrames);
         allocations += allocation::count.load() - before;

@@ -13,13 +13,21 @@
 #include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
+#include <iterator>
 #include <map>
 #include <string>
 
 #include "LilvHost.h"
+#include "lv2/PortLayout.h"
 #include "tools/host/ModuleHost.h"
 
 namespace {
+
+// The ports the adapter lays out for what the VST module describes.
+mpc::lv2::PortLayout layoutOf(const host::Descriptor& description) {
+    return {static_cast<uint32_t>(description.params.size()), static_cast<uint32_t>(description.numOutputs),
+            static_cast<uint32_t>(description.numInputs)};
+}
 
 class Nodes {
 public:
@@ -59,7 +67,7 @@ TEST(Lv2Description, ControlPortsFollowTheParameterTable) {
     const LilvPlugin* plugin = world.plugin();
     Nodes node(world.world());
     const uint32_t numParams = static_cast<uint32_t>(description.params.size());
-    ASSERT_EQ(numParams, 32u);
+    ASSERT_EQ(static_cast<int32_t>(numParams), vst.effect->numParams);
 
     for (uint32_t k = 0; k < numParams; ++k) {
         const host::ParameterInfo& info = description.params[k];
@@ -111,19 +119,24 @@ TEST(Lv2Description, ControlPortsFollowTheParameterTable) {
 }
 
 TEST(Lv2Description, LatencyAudioAndEventPortsComeAfterTheControls) {
+    host::ScriptedHost scripted;
+    host::Instance vst;
+    const mpc::lv2::PortLayout layout = layoutOf(vst.describe());
+    ASSERT_EQ(layout.numInputs, 0u) << "an instrument without audio inputs";
     lv2host::World& world = lv2host::World::shared();
     const LilvPlugin* plugin = world.plugin();
     Nodes node(world.world());
-    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 38u);
+    ASSERT_EQ(lilv_plugin_get_num_ports(plugin), layout.count());
     EXPECT_TRUE(lilv_plugin_has_latency(plugin));
-    EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), 32u);
-    const LilvPort* latency = lilv_plugin_get_port_by_index(plugin, 32);
+    EXPECT_EQ(lilv_plugin_get_latency_port_index(plugin), layout.latency());
+    const LilvPort* latency = lilv_plugin_get_port_by_index(plugin, layout.latency());
     EXPECT_TRUE(lilv_port_is_a(plugin, latency, node(LV2_CORE__OutputPort)));
     EXPECT_TRUE(lilv_port_has_property(plugin, latency, node(LV2_CORE__reportsLatency)));
 
     const char* const names[] = {"Main Left", "Main Right", "Key Left", "Key Right"};
-    for (uint32_t c = 0; c < 4; ++c) {
-        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, 33 + c);
+    ASSERT_EQ(layout.numOutputs, std::size(names));
+    for (uint32_t c = 0; c < layout.numOutputs; ++c) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, layout.firstOutput() + c);
         EXPECT_TRUE(lilv_port_is_a(plugin, port, node(LV2_CORE__AudioPort)));
         EXPECT_TRUE(lilv_port_is_a(plugin, port, node(LV2_CORE__OutputPort)));
         LilvNode* name = lilv_port_get_name(plugin, port);
@@ -131,7 +144,7 @@ TEST(Lv2Description, LatencyAudioAndEventPortsComeAfterTheControls) {
         lilv_node_free(name);
     }
 
-    const LilvPort* events = lilv_plugin_get_port_by_index(plugin, 37);
+    const LilvPort* events = lilv_plugin_get_port_by_index(plugin, layout.events());
     EXPECT_TRUE(lilv_port_is_a(plugin, events, node(LV2_ATOM__AtomPort)));
     EXPECT_TRUE(lilv_port_is_a(plugin, events, node(LV2_CORE__InputPort)));
     EXPECT_TRUE(lilv_port_supports_event(plugin, events, node(LV2_MIDI__MidiEvent)));

@@ -28,12 +28,22 @@ export LV2_PATH=$(dirname "$bundle"):$lv2_root
 grep -qxF "$uri" <<< "$(lv2ls)" || fail "lv2ls does not list $uri"
 info=$(lv2info "$uri" 2> /dev/null)
 expect() { grep -qE "$1" <<< "$info" || { echo "$info"; fail "lv2info shows no line matching: $1"; }; }
+# The adapter's port order: a control input per parameter, the latency
+# output, the audio outputs, the event input last; the counts are lv2info's.
+ports=$(grep -cE '^\s*Symbol:' <<< "$info")
+# Ports of both classes, whichever order lv2info lists a port's classes in.
+count_ports() {
+  awk -v a="#$1\$" -v b="#$2\$" '/^[[:space:]]*Port [0-9]+:$/ { if (x && y) n++; x = y = 0 }
+    $0 ~ a { x = 1 } $0 ~ b { y = 1 } END { if (x && y) n++; print n + 0 }' <<< "$info"
+}
+controls=$(count_ports ControlPort InputPort)
+outputs=$(count_ports AudioPort OutputPort)
+[ "$ports" -eq $((controls + outputs + 2)) ] ||
+  fail "$ports ports are not $controls controls, the latency, $outputs outputs and the events"
 expect '^\s*Class:\s+Instrument Plugin$'
-expect '^\s*Has latency:\s+yes, reported by port 32$'
+expect "^\\s*Has latency:\\s+yes, reported by port $controls\$"
 expect '^\s*Required Features:\s+http://lv2plug.in/ns/ext/urid#map$'
 expect '^\s*Extension Data:\s+http://lv2plug.in/ns/ext/state#interface$'
-expect '^\s*Port 37:$'
-grep -qE '^\s*Port 38:$' <<< "$info" && fail "more than 38 ports"
-ports=$(grep -cE '^\s*Symbol:' <<< "$info")
-[ "$ports" -eq 38 ] || fail "lv2info lists $ports port symbols, not 38"
-echo "ok: $uri, 38 ports"
+expect "^\\s*Port $((ports - 1)):\$"
+grep -qE "^\\s*Port $ports:\$" <<< "$info" && fail "port numbers go beyond the $ports symbols"
+echo "ok: $uri, $ports ports"

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -351,10 +352,12 @@ TEST(AdapterRouting, StateAndBulkValuesReachTheInstrument) {
     // W1 Release, Swing, Trigger, then a step on every beat.
     const float defaults[32] = {-9, 0, 1, 1, 0, 0, 100, 35, 12, -6, 0, 0, -1, 120, 50, 0,
                                 1,  0, 0, 0, 1, 0, 0,   0,  1,  0,  0, 0, 1,  0,   0,  0};
-    std::vector<float> values(33, -1.0f);
-    EXPECT_EQ(call(effVendorSpecific, kSdkToolsRequest, kGetPlainValues, values.data()), 32);
-    for (int32_t i = 0; i < 32; ++i) EXPECT_NEAR(values[static_cast<size_t>(i)], defaults[i], 1e-4f) << i;
-    EXPECT_EQ(values[32], -1.0f);
+    const int32_t count = plugin.numParameters();
+    ASSERT_EQ(count, static_cast<int32_t>(std::size(defaults))) << "the defaults above list every parameter";
+    std::vector<float> values(static_cast<size_t>(count) + 1, -1.0f);
+    EXPECT_EQ(call(effVendorSpecific, kSdkToolsRequest, kGetPlainValues, values.data()), count);
+    for (int32_t i = 0; i < count; ++i) EXPECT_NEAR(values[static_cast<size_t>(i)], defaults[i], 1e-4f) << i;
+    EXPECT_EQ(values[static_cast<size_t>(count)], -1.0f) << "nothing is written past the last parameter";
 
     char name[32] = {};
     EXPECT_EQ(call(effGetProgramNameIndexed, 0, 0, name), 1);

@@ -70,7 +70,7 @@ TEST(InstrumentDefinition, Identity) {
 
 TEST(InstrumentDefinition, ControlsMatchTheTable) {
     tundrix::TUNDRIX plugin;
-    ASSERT_EQ(plugin.numParameters(), 32);
+    ASSERT_EQ(plugin.numParameters(), 32) << "this test lists every parameter of the instrument";
     for (int i = 0; i < 16; ++i) {
         const Row& row = kRows[i];
         const mpc::Parameter& p = plugin.params[static_cast<size_t>(i)];

@@ -366,10 +366,10 @@ TEST(StateChunk, TundrixChunkIs487BytesAndRoundTripsExactly) {
     tundrix::TUNDRIX source;
     scatterValues(source);
     const std::vector<uint8_t> chunk = source.getChunk();
-    ASSERT_EQ(chunk.size(), 487u);
+    ASSERT_EQ(chunk.size(), 487u) << "the ids and values of the instrument's 32 parameters as this test lists them";
     EXPECT_EQ(std::string(chunk.begin(), chunk.begin() + 4), "MPCP");
     EXPECT_EQ(readLe32(chunk, 4), 2u);
-    EXPECT_EQ(readLe32(chunk, 8), 32u);
+    EXPECT_EQ(readLe32(chunk, 8), 32u) << "the instrument's parameter count as this test lists it";
     EXPECT_EQ(readLe32(chunk, 483), 0u);
 
     tundrix::TUNDRIX target;
