@@ -24,6 +24,8 @@ struct Parameter {
     int32_t decimals = 2;
     bool automatable = true;
     std::vector<std::string> choices;
+    // One or two sentences for a host to show beside the control.
+    std::string description;
 
     float toPlain(float normalized) const;
     float toNormalized(float plain) const;

@@ -105,6 +105,7 @@ public:
     void* noticeContext = nullptr;
     const char* name = "";
     const char* vendor = "";
+    const char* description = "";  // what the plug-in is, in a sentence or two
     int32_t uniqueId = 0;
     int32_t version = 0;
     bool isInstrument = false;

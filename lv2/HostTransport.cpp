@@ -1,4 +1,4 @@
-// Positions from time:Position, and the frames between updates.
+// time:Position properties as the framework's host position.
 
 #include "lv2/HostTransport.h"
 
@@ -8,77 +8,42 @@ namespace mpc::lv2 {
 
 namespace {
 
-// A meter or tempo figure the arithmetic can use.
-bool usable(double value) {
-    return value > 0.0 && value <= 1.0e6;
+constexpr double kSameBeat = 1.0e-6;
+
+// time:beat the beat within the bar from 1 and time:barBeat the whole beats
+// before the bar (a whole number of bars), where read the usual way they
+// disagree.
+bool beatsSwapped(const PositionUpdate& u, double beatsPerBar) {
+    if (!(u.hasBeat && u.hasBar && u.hasBarBeat)) return false;
+    if (!(std::isfinite(u.beat) && std::isfinite(u.bar) && std::isfinite(u.barBeat))) return false;
+    const bool agreeAsUsual = std::fabs(u.beat - (u.bar * beatsPerBar + u.barBeat)) <= kSameBeat;
+    const double bars = u.barBeat / beatsPerBar;
+    const bool barBeatIsBarStart = u.barBeat >= 0.0 && std::fabs(bars - std::round(bars)) <= kSameBeat;
+    return !agreeAsUsual && barBeatIsBarStart && u.beat >= 1.0 && u.beat < beatsPerBar + 1.0;
 }
 
 }  // namespace
 
-double HostTransport::quarterNotes(double sampleRate) const {
-    return anchorQuarters + static_cast<double>(elapsed) * speed * quarterTempo() / (60.0 * sampleRate);
-}
-
-double HostTransport::samplePosition() const {
-    return anchorFrame + static_cast<double>(elapsed) * speed;
-}
-
-void HostTransport::reanchor(double sampleRate) {
-    anchorQuarters = quarterNotes(sampleRate);
-    anchorFrame = samplePosition();
-    elapsed = 0;
-}
-
-void HostTransport::apply(const PositionUpdate& update, double sampleRate) {
-    // The frames so far count at the old speed and tempo.
-    reanchor(sampleRate);
-    known = true;
-    if (update.hasSpeed && std::isfinite(update.speed)) speed = update.speed;
-    if (update.hasBeatsPerMinute && usable(update.beatsPerMinute)) {
-        beatsPerMinute = update.beatsPerMinute;
-        tempoKnown = true;
+HostPosition hostPositionOf(const PositionUpdate& u, double beatsPerBarSoFar) {
+    HostPosition p;
+    p.hasFrame = u.hasFrame, p.frame = u.frame;
+    p.hasSpeed = u.hasSpeed, p.speed = u.speed;
+    p.hasBeatsPerMinute = u.hasBeatsPerMinute, p.beatsPerMinute = u.beatsPerMinute;
+    p.hasBeatsPerBar = u.hasBeatsPerBar, p.beatsPerBar = u.beatsPerBar;
+    p.hasBeatUnit = u.hasBeatUnit, p.beatUnit = u.beatUnit;
+    const double beatsPerBar = u.hasBeatsPerBar && u.beatsPerBar > 0.0 ? u.beatsPerBar : beatsPerBarSoFar;
+    if (beatsSwapped(u, beatsPerBar)) {
+        p.hasBeat = true;
+        p.beat = u.barBeat + (u.beat - 1.0);
+    } else if (u.hasBeat) {
+        p.hasBeat = true;
+        p.beat = u.beat;
+    } else if (u.hasBar && u.hasBarBeat) {
+        p.hasBar = true;
+        p.bar = u.bar;
+        p.barBeat = u.barBeat;
     }
-    if (update.hasBeatUnit && usable(update.beatUnit)) beatUnit = update.beatUnit;
-    if (update.hasBeatsPerBar && usable(update.beatsPerBar)) {
-        beatsPerBar = update.beatsPerBar;
-        meterKnown = true;
-    }
-    // Bars count from 0, so quarter note 0 is the start of bar 0.
-    if (update.hasBeat && std::isfinite(update.beat)) {
-        anchorQuarters = update.beat * 4.0 / beatUnit;
-        positionKnown = true;
-    } else if (update.hasBar && update.hasBarBeat && std::isfinite(update.bar) && std::isfinite(update.barBeat)) {
-        anchorQuarters = (update.bar * beatsPerBar + update.barBeat) * 4.0 / beatUnit;
-        positionKnown = true;
-    }
-    if (update.hasFrame && std::isfinite(update.frame)) {
-        anchorFrame = update.frame;
-        frameKnown = true;
-    }
-}
-
-void HostTransport::fill(ProcessContext& context, double sampleRate) const {
-    context.hasTransport = known;
-    // A transport that runs backwards plays no steps.
-    context.playing = known && speed > 0.0;
-    context.recording = false;
-    context.looping = false;
-    context.tempoValid = tempoKnown;
-    // At another speed than 1 the beats pass at that speed: the tempo the
-    // plug-in counts with between two blocks is the one it hears.
-    context.tempo = context.playing ? quarterTempo() * speed : quarterTempo();
-    context.ppqValid = positionKnown;
-    context.ppqPosition = positionKnown ? quarterNotes(sampleRate) : 0.0;
-    context.barStartPpq = 0.0;
-    if (positionKnown && meterKnown) {
-        const double barLength = beatsPerBar * 4.0 / beatUnit;
-        context.barStartPpq = std::floor(context.ppqPosition / barLength) * barLength;
-    }
-    context.loopStartPpq = 0.0;
-    context.loopEndPpq = 0.0;
-    context.samplePosition = frameKnown ? samplePosition() : 0.0;
-    context.timeSigNumerator = meterKnown ? static_cast<int32_t>(std::lround(beatsPerBar)) : 4;
-    context.timeSigDenominator = static_cast<int32_t>(std::lround(beatUnit));
+    return p;
 }
 
 }  // namespace mpc::lv2

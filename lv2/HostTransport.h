@@ -1,10 +1,11 @@
 #pragma once
 // The host's transport as LV2 hosts tell it: time:Position updates that
-// carry any subset of their properties, with the frames between two updates
-// advanced here. Everything is kept in double precision.
+// carry any subset of their properties, read into the framework's position
+// follower, which counts the frames between them.
 
 #include <cstdint>
 
+#include "core/PositionFollower.h"
 #include "core/ProcessContext.h"
 
 namespace mpc::lv2 {
@@ -18,34 +19,26 @@ struct PositionUpdate {
     double beatsPerBar = 4.0, beatUnit = 4.0, beatsPerMinute = 120.0;
 };
 
+// The position an update means. Most hosts send time:beat as the running
+// beat count and time:barBeat as the beat within the bar; one sends them the
+// other way round (time:beat the beat within the bar counted from 1,
+// time:barBeat the whole beats before the bar), which shows where the two
+// disagree in just that way.
+HostPosition hostPositionOf(const PositionUpdate& update, double beatsPerBarSoFar);
+
 class HostTransport {
 public:
     // Nothing known, as before the first update.
-    void reset() { *this = HostTransport(); }
-    void apply(const PositionUpdate& update, double sampleRate);
+    void reset() { resetFollower(follower); }
+    void apply(const PositionUpdate& update, double sampleRate) {
+        followPosition(follower, hostPositionOf(update, follower.beatsPerBar), sampleRate);
+    }
     // The transport fields of a context for a block that starts now.
-    void fill(ProcessContext& context, double sampleRate) const;
-    void advance(int64_t frames) { elapsed += frames; }
-
-    // Quarter notes per minute: the tempo counts beats of the beat unit. An
-    // unknown tempo counts as 120.
-    double quarterTempo() const { return tempoKnown ? beatsPerMinute * 4.0 / beatUnit : 120.0; }
+    void fill(ProcessContext& context, double sampleRate) const { fillTransport(follower, context, sampleRate); }
+    void advance(int64_t frames) { advanceFollower(follower, frames); }
 
 private:
-    double quarterNotes(double sampleRate) const;
-    double samplePosition() const;
-    // The current position becomes the anchor that later frames count from.
-    void reanchor(double sampleRate);
-
-    bool known = false;
-    bool positionKnown = false, frameKnown = false, tempoKnown = false, meterKnown = false;
-    double speed = 0.0;
-    double beatsPerMinute = 120.0;
-    double beatsPerBar = 4.0;
-    double beatUnit = 4.0;
-    double anchorQuarters = 0.0;
-    double anchorFrame = 0.0;
-    int64_t elapsed = 0;  // frames since the anchor
+    PositionFollower follower;
 };
 
 }  // namespace mpc::lv2

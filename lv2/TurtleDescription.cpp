@@ -5,8 +5,10 @@
 #include "lv2/TurtleDescription.h"
 
 #include <charconv>
+#include <cmath>
 #include <set>
 
+#include "lv2/PluginVersion.h"
 #include "lv2/PortLayout.h"
 
 namespace mpc::lv2 {
@@ -16,8 +18,11 @@ namespace {
 constexpr const char* kPrefixes =
     "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
     "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+    "@prefix mod: <http://moddevices.com/ns/mod#> .\n"
+    "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
@@ -33,6 +38,15 @@ std::string number(float value) {
     std::string out(text, result.ptr);
     if (out.find_first_of(".e") == std::string::npos) out += ".0";
     return out;
+}
+
+// Whole-number ports (choices, toggles, integers) carry integer literals.
+bool wholeNumbers(const Parameter& p) {
+    return p.kind != ParameterKind::Float;
+}
+
+std::string portNumber(const Parameter& p, float value) {
+    return wholeNumbers(p) ? std::to_string(static_cast<long>(std::lround(value))) : number(value);
 }
 
 std::string quoted(const std::string& text) {
@@ -111,6 +125,7 @@ std::string controlPort(const Parameter& p, uint32_t index) {
     out += "        lv2:index " + std::to_string(index) + " ;\n";
     out += "        lv2:symbol " + quoted(p.id) + " ;\n";
     out += "        lv2:name " + quoted(p.name) + " ;\n";
+    if (!p.description.empty()) out += "        rdfs:comment " + quoted(p.description) + " ;\n";
     const PortRange range = rangeOf(p);
     std::vector<std::string> properties;
     switch (p.kind) {
@@ -118,6 +133,9 @@ std::string controlPort(const Parameter& p, uint32_t index) {
             properties = {"lv2:integer", "lv2:enumeration"};
             break;
         case ParameterKind::Bool:
+            // Also Trigger, which fires on every change: hosts that honour
+            // pprops:trigger set such a port back to its default after each
+            // run, which would fire a second hit for every press.
             properties = {"lv2:toggled"};
             break;
         case ParameterKind::Int:
@@ -128,9 +146,9 @@ std::string controlPort(const Parameter& p, uint32_t index) {
             break;
     }
     if (!p.automatable) properties.push_back("pprops:notAutomatic");
-    out += "        lv2:default " + number(portValue(p, p.defaultValue)) + " ;\n";
-    out += "        lv2:minimum " + number(range.low) + " ;\n";
-    out += "        lv2:maximum " + number(range.high);
+    out += "        lv2:default " + portNumber(p, portValue(p, p.defaultValue)) + " ;\n";
+    out += "        lv2:minimum " + portNumber(p, range.low) + " ;\n";
+    out += "        lv2:maximum " + portNumber(p, range.high);
     if (!properties.empty()) {
         out += " ;\n        lv2:portProperty ";
         for (size_t i = 0; i < properties.size(); ++i) out += (i == 0 ? "" : " , ") + properties[i];
@@ -145,10 +163,18 @@ std::string controlPort(const Parameter& p, uint32_t index) {
     return out + "\n    ]";
 }
 
-std::string audioPort(const char* direction, const AudioPortName& name, uint32_t index) {
-    return std::string("    [\n        a ") + direction + " , lv2:AudioPort ;\n        lv2:index " +
-           std::to_string(index) + " ;\n        lv2:symbol " + quoted(name.symbol) + " ;\n        lv2:name " +
-           quoted(name.name) + "\n    ]";
+// group is the URI of the port's group, or empty; channel its designation in it.
+std::string audioPort(const char* direction, const AudioPortName& name, uint32_t index, const std::string& group,
+                      const char* channel) {
+    std::string out = std::string("    [\n        a ") + direction + " , lv2:AudioPort ;\n        lv2:index " +
+                      std::to_string(index) + " ;\n        lv2:symbol " + quoted(name.symbol) +
+                      " ;\n        lv2:name " + quoted(name.name);
+    if (!group.empty()) out += " ;\n        pg:group <" + group + "> ;\n        lv2:designation " + channel;
+    return out + "\n    ]";
+}
+
+std::string groupUri(const BundleNames& names, const OutputGroup& group) {
+    return names.uri + "#" + group.symbol;
 }
 
 }  // namespace
@@ -181,26 +207,50 @@ std::string descriptionTurtle(const Plugin& plugin, const BundleNames& names, st
     for (const AudioPortName& port : names.inputs) {
         if (!symbols.insert(port.symbol).second) error = "two ports share the symbol " + port.symbol;
     }
+
+    if (names.outputGroups.size() * 2 > names.outputs.size()) error = "more output groups than pairs of outputs";
+    for (const OutputGroup& group : names.outputGroups) {
+        if (!symbols.insert(group.symbol).second) error = "two ports or groups share the symbol " + group.symbol;
+    }
+    if (std::string(plugin.vendor).size() > kMaxBrandLength) error = "the vendor is too long for mod:brand";
+    if (std::string(plugin.name).size() > kMaxLabelLength) error = "the name is too long for mod:label";
     if (!error.empty()) return {};
 
+    const Lv2Version version = lv2VersionOf(plugin.version);
     std::string out = kPrefixes;
+    // doap:maintainer belongs to a doap:Project.
     out += "<" + names.uri + ">\n    a lv2:Plugin" + (plugin.isInstrument ? " , lv2:InstrumentPlugin" : "") +
-           " ;\n    doap:name " + quoted(plugin.name) + " ;\n";
+           " , doap:Project ;\n    doap:name " + quoted(plugin.name) + " ;\n";
+    if (*plugin.description != '\0') out += "    rdfs:comment " + quoted(plugin.description) + " ;\n";
+    if (!names.license.empty()) out += "    doap:license <" + names.license + "> ;\n";
+    out += "    doap:maintainer [\n        a foaf:Person ;\n        foaf:name " + quoted(plugin.vendor) + "\n    ] ;\n";
+    out += "    mod:brand " + quoted(plugin.vendor) + " ;\n    mod:label " + quoted(plugin.name) + " ;\n";
+    out += "    lv2:minorVersion " + std::to_string(version.minor) + " ;\n    lv2:microVersion " +
+           std::to_string(version.micro) + " ;\n";
     out += "    lv2:requiredFeature urid:map ;\n    lv2:optionalFeature lv2:hardRTCapable ;\n";
-    out += "    lv2:extensionData state:interface ;\n    lv2:port\n";
+    out += "    lv2:extensionData state:interface ;\n";
+    if (!names.outputGroups.empty()) {
+        out += "    pg:mainOutput <" + groupUri(names, names.outputGroups.front()) + "> ;\n";
+    }
+    out += "    lv2:port\n";
     std::vector<std::string> ports;
     for (uint32_t k = 0; k < layout.numParams; ++k) ports.push_back(controlPort(plugin.params[k], k));
-    ports.push_back("    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index " +
-                    std::to_string(layout.latency()) +
-                    " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
-                    "        lv2:designation lv2:latency ;\n"
-                    "        lv2:portProperty lv2:reportsLatency , lv2:integer ;\n"
-                    "        units:unit units:frame\n    ]");
+    ports.push_back(
+        "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index " + std::to_string(layout.latency()) +
+        " ;\n        lv2:symbol \"latency\" ;\n        lv2:name \"Latency\" ;\n"
+        "        lv2:designation lv2:latency ;\n"
+        "        lv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
+        "        lv2:minimum 0 ;\n        lv2:maximum " +
+        std::to_string(plugin.latency < 0 ? 0 : plugin.latency) + " ;\n        units:unit units:frame\n    ]");
     for (uint32_t c = 0; c < layout.numOutputs; ++c) {
-        ports.push_back(audioPort("lv2:OutputPort", names.outputs[c], layout.firstOutput() + c));
+        const size_t pair = c / 2;
+        const bool grouped = pair < names.outputGroups.size();
+        ports.push_back(audioPort("lv2:OutputPort", names.outputs[c], layout.firstOutput() + c,
+                                  grouped ? groupUri(names, names.outputGroups[pair]) : std::string(),
+                                  c % 2 == 0 ? "pg:left" : "pg:right"));
     }
     for (uint32_t c = 0; c < layout.numInputs; ++c) {
-        ports.push_back(audioPort("lv2:InputPort", names.inputs[c], layout.firstInput() + c));
+        ports.push_back(audioPort("lv2:InputPort", names.inputs[c], layout.firstInput() + c, {}, nullptr));
     }
     ports.push_back("    [\n        a lv2:InputPort , atom:AtomPort ;\n        lv2:index " +
                     std::to_string(layout.events()) +
@@ -209,6 +259,19 @@ std::string descriptionTurtle(const Plugin& plugin, const BundleNames& names, st
                     "        atom:supports midi:MidiEvent , time:Position ;\n"
                     "        lv2:designation lv2:control\n    ]");
     for (size_t i = 0; i < ports.size(); ++i) out += ports[i] + (i + 1 < ports.size() ? " ,\n" : " .\n");
+
+    for (size_t g = 0; g < names.outputGroups.size(); ++g) {
+        const OutputGroup& group = names.outputGroups[g];
+        out += "\n<" + groupUri(names, group) + ">\n    a pg:OutputGroup , pg:StereoGroup ;\n    lv2:symbol " +
+               quoted(group.symbol) + " ;\n    rdfs:label " + quoted(group.label);
+        if (g > 0) out += " ;\n    pg:sideChainOf <" + groupUri(names, names.outputGroups.front()) + ">";
+        out += " .\n";
+    }
+    // The key under which the state interface stores the chunk, so that a
+    // saved state validates.
+    out += "\n<" + names.uri + "#state>\n    a rdf:Property ;\n    rdfs:label \"state\" ;\n"
+           "    rdfs:comment \"Every parameter by its id, as the plug-in's state chunk.\" ;\n"
+           "    rdfs:range atom:Chunk .\n";
     return out;
 }
 

@@ -1,9 +1,12 @@
 // Run at build time: writes the bundle's Turtle from the plug-in's own
 // declarations.
-//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [out:SYMBOL=NAME ...] [in:SYMBOL=NAME ...]
+//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...]
+//                      [in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]
 // writes DIR/manifest.ttl, DIR/<plug-in name>.ttl and, when the plug-in has
 // factory programs or a sound list is given, DIR/presets.ttl with one preset
-// for each.
+// for each. Each group takes the next two outputs as a stereo pair.
+//   tundrix-lv2-bundle --comments
+// prints the port comments as the Markdown table of the parameter manual.
 
 #include <cmath>
 #include <cstdio>
@@ -78,12 +81,27 @@ bool readSounds(const mpc::Plugin& plugin, const std::string& path, std::vector<
     return true;
 }
 
+// One row per parameter: the same text the ports carry as comments.
+void printComments(const mpc::Plugin& plugin) {
+    std::printf("| id | description |\n| --- | --- |\n");
+    for (const mpc::Parameter& parameter : plugin.params) {
+        std::printf("| %s | %s |\n", parameter.id.c_str(), parameter.description.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--comments") {
+        std::unique_ptr<mpc::Plugin> plugin(mpc::createPlugin());
+        printComments(*plugin);
+        return 0;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s DIR URI BINARY [--sounds FILE] [out:SYMBOL=NAME ...] [in:SYMBOL=NAME ...]\n",
-                     argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...] "
+                     "[in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]\n       %s --comments\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
@@ -100,7 +118,15 @@ int main(int argc, char** argv) {
             if (!readSounds(*plugin, argv[++i], presets)) return 1;
             continue;
         }
+        if (arg == "--license" && i + 1 < argc) {
+            names.license = argv[++i];
+            continue;
+        }
         const size_t equals = arg.find('=');
+        if (arg.rfind("group:", 0) == 0 && equals != std::string::npos) {
+            names.outputGroups.push_back({arg.substr(6, equals - 6), arg.substr(equals + 1)});
+            continue;
+        }
         const bool output = arg.rfind("out:", 0) == 0;
         if ((!output && arg.rfind("in:", 0) != 0) || equals == std::string::npos) {
             std::fprintf(stderr, "not a port name: %s\n", arg.c_str());

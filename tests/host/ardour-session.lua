@@ -78,6 +78,9 @@ local function create()
 
   local info = ARDOUR.LuaAPI.new_plugin_info(pluginId, ARDOUR.PluginType[format])
   if info:isnil() then fail("Ardour does not know " .. pluginId) end
+  -- The maker Ardour lists the plug-in under.
+  print("maker " .. info.creator)
+  if format == "LV2" and info.creator ~= "Vazuved" then fail("Ardour lists the maker as " .. info.creator) end
   -- The track's ports are connected here, not by Ardour's auto-connect
   -- thread: Ardour 7.3 changes the port connections there while this thread
   -- reads them to update the latencies (set_strict_io below), and now and

@@ -79,7 +79,7 @@ run_phase() {
   if [ $status -ne 0 ]; then
     echo "the $1 phase failed (status $status); Ardour's log:"; cat "$log"; exit 1
   fi
-  grep -E '^(param|exported) ' "$log" | sed "s/^/$1: /"
+  grep -E '^(param|exported|maker) ' "$log" | sed "s/^/$1: /"
 }
 
 # Peak of FILE over LENGTH samples from START, of channel CHANNEL or of all.

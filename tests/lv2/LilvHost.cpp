@@ -138,6 +138,10 @@ void Plugin::run(uint32_t frames, const std::vector<MidiEvent>& midi, const std:
             lv2_atom_forge_frame_time(&forge, at.frame);
             LV2_Atom_Forge_Frame objectFrame;
             lv2_atom_forge_object(&forge, &objectFrame, 0, urids.map(LV2_TIME__Position));
+            if (at.transportFrame) {
+                lv2_atom_forge_key(&forge, urids.map(LV2_TIME__frame));
+                lv2_atom_forge_long(&forge, *at.transportFrame);
+            }
             if (at.speed) forgeNumber(urids.map(LV2_TIME__speed), *at.speed);
             if (at.beatsPerMinute) forgeNumber(urids.map(LV2_TIME__beatsPerMinute), *at.beatsPerMinute);
             if (at.beatsPerBar) forgeNumber(urids.map(LV2_TIME__beatsPerBar), *at.beatsPerBar);
@@ -241,6 +245,7 @@ std::string Plugin::saveState() {
         lilv_state_new_from_instance(world.plugin(), lilvInstance, map, nullptr, nullptr, nullptr, nullptr, portValue,
                                      this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, urids.features());
     if (state == nullptr) throw std::runtime_error("lilv made no state");
+    lilv_state_set_label(state, "saved");  // as a host names what it saves
     char* text = lilv_state_to_string(world.world(), map, unmap, state, "urn:test:state", nullptr);
     lilv_state_free(state);
     std::string turtle = text;

@@ -56,7 +56,8 @@ private:
 };
 
 struct Position {
-    int64_t frame = 0;  // within the run
+    int64_t frame = 0;                      // within the run
+    std::optional<int64_t> transportFrame;  // time:frame, the host's own sample position
     std::optional<float> speed;
     std::optional<float> beatsPerMinute;
     std::optional<double> beat;

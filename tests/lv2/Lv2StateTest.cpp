@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "LilvHost.h"
@@ -122,6 +128,37 @@ TEST(Lv2State, RoundTripsThroughLilvIntoAFreshInstance) {
     second.run(64);
     EXPECT_EQ(saved(second), before);
     for (uint32_t k = 0; k < first.numControls(); ++k) EXPECT_EQ(second.control(k), first.control(k)) << k;
+}
+
+// A state as lilv saves it names the plug-in's state key, which the bundle
+// describes: the bundle check validates the two together.
+TEST(Lv2State, ASavedStateValidatesWithTheBundle) {
+    lv2host::Plugin plugin(kRate);
+    plugin.activate();
+    plugin.run(64);
+    char path[] = "/tmp/tundrix-state-XXXXXX.ttl";
+    const int file = mkstemps(path, 4);
+    ASSERT_GE(file, 0);
+    close(file);
+    // lilv writes the chunk's base64 in lines of 76, which the validator's
+    // base64 pattern does not allow: the lines are joined first.
+    std::string turtle = plugin.saveState();
+    const size_t open = turtle.find("\"\"\"");
+    const size_t close = turtle.find("\"\"\"", open + 3);
+    ASSERT_NE(close, std::string::npos) << turtle;
+    for (size_t n = close; n > open; --n) {
+        if (turtle[n] == '\n') turtle.erase(n, 1);
+    }
+    std::ofstream(path) << turtle;
+    const std::string command = std::string(TUNDRIX_SOURCE_DIR "/tests/lv2/validate-bundle.sh ") + TUNDRIX_LV2_BUNDLE +
+                                " " + TUNDRIX_LV2_URI + " " + path + " > " + path + ".log 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream log(std::string(path) + ".log");
+    const std::string report((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    std::remove((std::string(path) + ".log").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << report;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
 }
 
 TEST(Lv2State, DamagedChunksAreRefusedWhole) {

@@ -3,8 +3,11 @@
 # vocabulary installed (sord_validate), then lilv's view of it (lv2ls and
 # lv2info). Skipped (exit 77) where the tools are not installed.
 set -euo pipefail
-bundle=$(realpath "${1:?usage: validate-bundle.sh TUNDRIX.lv2 URI}")
-uri=${2:?usage: validate-bundle.sh TUNDRIX.lv2 URI}
+# Any further files are states saved by a host, checked beside the bundle.
+bundle=$(realpath "${1:?usage: validate-bundle.sh TUNDRIX.lv2 URI [STATE.ttl...]}")
+uri=${2:?usage: validate-bundle.sh TUNDRIX.lv2 URI [STATE.ttl...]}
+shift 2
+states=("$@")
 lv2_root=/usr/lib/lv2
 for tool in sord_validate lv2info lv2ls; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
@@ -15,7 +18,23 @@ fail() { echo "FAIL: $*"; exit 1; }
 # (the example plug-ins that share the folder are not vocabularies).
 mapfile -t vocabularies < <(dpkg -L lv2-dev 2> /dev/null | grep '\.ttl$' | while read -r file; do [ -f "$file" ] && echo "$file"; done)
 [ "${#vocabularies[@]}" -gt 0 ] || fail "no LV2 vocabularies installed (Debian: lv2-dev)"
-if ! report=$(sord_validate -l "${vocabularies[@]}" "$bundle"/*.ttl 2>&1); then
+# The pedalboard platform's vocabularies (mod:brand, mod:label) live beside the
+# project, outside it; without them their properties go unchecked.
+mod_root=$(cd "$(dirname "$0")/../.." && pwd)/../shared/lv2-vocabularies/mod
+if compgen -G "$mod_root/*/*.ttl" > /dev/null; then
+  vocabularies+=("$mod_root"/*/*.ttl)
+  checked=("$bundle"/*.ttl "${states[@]}")
+else
+  echo "note: no MOD vocabularies at $mod_root: their properties are left unchecked"
+  checked=()
+  filtered=$(mktemp -d)
+  trap 'rm -rf "$filtered"' EXIT
+  for file in "$bundle"/*.ttl "${states[@]}"; do
+    grep -v '^\s*mod:' "$file" > "$filtered/${#checked[@]}.ttl"
+    checked+=("$filtered/${#checked[@]}.ttl")
+  done
+fi
+if ! report=$(sord_validate -l "${vocabularies[@]}" "${checked[@]}" 2>&1); then
   echo "$report"
   fail "sord_validate found errors"
 fi

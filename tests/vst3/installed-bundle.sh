@@ -21,7 +21,7 @@ for arch in "$@"; do
   expected+="Contents/$arch-linux/TUNDRIX.so"$'\n'
 done
 expected+="Contents/Resources/moduleinfo.json"
-cmp -s "$bundle/Contents/Resources/moduleinfo.json" "$build/bundles/TUNDRIX.vst3/Contents/Resources/moduleinfo.json" \
+cmp -s "$bundle/Contents/Resources/moduleinfo.json" "$build/vst3-bundle/TUNDRIX.vst3/Contents/Resources/moduleinfo.json" \
   || fail "the bundle's moduleinfo.json is not the built one"
 found=$(find "$bundle" -type f | sed "s|^$bundle/||" | LC_ALL=C sort)
 [ "$found" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "the bundle holds:"$'\n'"$found"
