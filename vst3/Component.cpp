@@ -148,7 +148,10 @@ tresult Component::activateBus(MediaType type, BusDirection dir, int32_t index, 
 tresult Component::setActive(TBool state) {
     if (!initialized.load()) return kNotInitialized;
     try {
-        if (state != 0) plugin->mainsOn();
+        if (state != 0) {
+            plugin->mainsOn();
+            transport.reset();
+        }
     } catch (...) {
         return kInternalError;
     }

@@ -156,7 +156,6 @@ private:
     int32_t spareFrames = 0;
     float* hostOutputs[kMaxChannels] = {};
     float* segmentOutputs[kMaxChannels] = {};
-    int32_t segmentStart = 0;
 };
 
 }  // namespace mpc::vst3

@@ -161,12 +161,12 @@ void Component::renderSegment(int32_t start, int32_t end) {
     }
     const int32_t first = midiCursor;
     while (midiCursor < numMidi && midi[midiCursor].frame < end) ++midiCursor;
-    segmentStart = start;
     runBlock(*plugin, Block{nullptr, segmentOutputs, end - start, midi + first, midiCursor - first, start}, *this);
+    transport.advance(end - start);
 }
 
 void Component::fillTransport(mpc::ProcessContext& context) {
-    transport.fill(context, segmentStart, plugin->sampleRate);
+    transport.fill(context, plugin->sampleRate);
 }
 
 // The host's output channels, read from its bus records; null where it gave none.
@@ -222,7 +222,7 @@ tresult Component::process(ProcessData& hostData) {
         }
         collectEvents(data.inputEvents, numFrames);
         sortByFrame(midi, numMidi);
-        transport.begin(data.processContext);
+        transport.begin(data.processContext, plugin->sampleRate);
         findOutputs(data);
         bool whole = true;
         for (float* channel : hostOutputs) whole = whole && channel != nullptr;

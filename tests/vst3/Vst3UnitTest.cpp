@@ -1,5 +1,5 @@
 // The adapter's own conversions: velocities, UTF-16 text, and the host's
-// transport record into the framework's fields.
+// transport records into the framework's position follower.
 
 #include <gtest/gtest.h>
 
@@ -54,44 +54,63 @@ TEST(Vst3Text, Utf16RoundTripsAndCutsAtWholeCharacters) {
     EXPECT_EQ(fromUtf16(lone, 2), "\xEF\xBF\xBDx");
 }
 
-TEST(Vst3Transport, HostRecordFillsTheFrameworkFieldsAndMovesOnWithinTheBlock) {
+TEST(Vst3Transport, HostRecordsReachTheFollowerAndItCountsWithinAndBetweenBlocks) {
+    constexpr double kRate = 48000.0;
     HostTransport transport;
     mpc::ProcessContext context{};
-    transport.begin(nullptr);
-    transport.fill(context, 100, 48000.0);
+    transport.begin(nullptr, kRate);
+    transport.fill(context, kRate);
     EXPECT_FALSE(context.hasTransport);
     EXPECT_FALSE(context.playing);
     EXPECT_EQ(context.tempo, 120.0);
 
     ProcessContext host{};
-    host.state = kPlaying | kTempoValid | kProjectTimeMusicValid | kBarPositionValid | kTimeSigValid;
+    host.state = kPlaying | kTempoValid | kProjectTimeMusicValid | kTimeSigValid;
     host.tempo = 150.0;
     host.projectTimeMusic = 7.5;
-    host.barPositionMusic = 4.0;
     host.projectTimeSamples = 1000;
     host.timeSigNumerator = 3;
-    host.timeSigDenominator = 8;
-    transport.begin(&host);
-    host.tempo = 1.0;  // the record was read whole at the start
-    transport.fill(context, 0, 48000.0);
+    host.timeSigDenominator = 4;
+    transport.begin(&host, kRate);
+    transport.fill(context, kRate);
     EXPECT_TRUE(context.hasTransport && context.playing && context.tempoValid && context.ppqValid);
     EXPECT_EQ(context.tempo, 150.0);
     EXPECT_EQ(context.ppqPosition, 7.5);
-    EXPECT_EQ(context.barStartPpq, 4.0);
+    EXPECT_EQ(context.barStartPpq, 6.0);
     EXPECT_EQ(context.samplePosition, 1000.0);
     EXPECT_EQ(context.timeSigNumerator, 3);
-    EXPECT_EQ(context.timeSigDenominator, 8);
-    transport.fill(context, 960, 48000.0);
-    EXPECT_EQ(context.ppqPosition, 7.5 + 960.0 * 150.0 / (60.0 * 48000.0));
+    // Later in the block, and at the next block the host's exact position.
+    transport.advance(960);
+    transport.fill(context, kRate);
+    EXPECT_EQ(context.ppqPosition, 7.5 + 960.0 * 150.0 / (60.0 * kRate));
     EXPECT_EQ(context.samplePosition, 1960.0);
+    transport.advance(64);
+    host.projectTimeMusic = 7.5 + 1024.0 * 150.0 / (60.0 * kRate);
+    host.projectTimeSamples = 2024;
+    transport.begin(&host, kRate);
+    transport.fill(context, kRate);
+    EXPECT_EQ(context.ppqPosition, host.projectTimeMusic);
+
+    // A host that rounds its positions to 1/1920 of a beat is counted through.
+    double exact = context.ppqPosition;
+    for (int block = 0; block < 20; ++block) {
+        transport.advance(333);
+        exact += 333.0 * 150.0 / (60.0 * kRate);
+        host.projectTimeMusic = std::round(exact * 1920.0) / 1920.0;
+        transport.begin(&host, kRate);
+        transport.fill(context, kRate);
+        EXPECT_NEAR(context.ppqPosition, exact, 1e-9) << block;
+    }
 
     // Stopped, the position holds; fields without their flag are not given.
     ProcessContext stopped{};
     stopped.state = kProjectTimeMusicValid;
     stopped.projectTimeMusic = 3.0;
     stopped.tempo = std::nan("");
-    transport.begin(&stopped);
-    transport.fill(context, 500, 48000.0);
+    transport.reset();
+    transport.begin(&stopped, kRate);
+    transport.advance(500);
+    transport.fill(context, kRate);
     EXPECT_FALSE(context.playing);
     EXPECT_FALSE(context.tempoValid);
     EXPECT_EQ(context.tempo, 120.0);
@@ -100,8 +119,9 @@ TEST(Vst3Transport, HostRecordFillsTheFrameworkFieldsAndMovesOnWithinTheBlock) {
 
     ProcessContext broken = host;
     broken.projectTimeMusic = std::numeric_limits<double>::infinity();
-    transport.begin(&broken);
-    transport.fill(context, 10, 48000.0);
+    transport.reset();
+    transport.begin(&broken, kRate);
+    transport.fill(context, kRate);
     EXPECT_FALSE(context.ppqValid);
     EXPECT_EQ(context.ppqPosition, 0.0);
 }

@@ -122,6 +122,12 @@ bool ModulePair::process(int32_t frames, float litter, uint32_t nullChannels, co
         what = "the modules have different output counts";
         return false;
     }
+    for (const auto& instance : instances) {
+        if (!instance->followsAsVst2(time)) {
+            cutShort = true;
+            return true;
+        }
+    }
     for (int m = 0; m < 2; ++m) {
         buffers[m].assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), litter));
         std::vector<float*> pointers;

@@ -46,7 +46,8 @@ public:
     bool setActive(bool active);
 
     bool sendMidi(const std::vector<MidiEvent>& events);
-    // Set once either instance could not be given the events it was sent.
+    // Set once either instance could not be given the events it was sent, or
+    // would not play to the transport as the VST 2.4 module does.
     bool notExpressible() const { return cutShort; }
     // One block through both, on output buffers filled with the same litter;
     // the channels in nullChannels (a bit each) get no buffer.

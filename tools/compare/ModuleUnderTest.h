@@ -78,6 +78,10 @@ public:
     // channels, some of them null; time is null when the host withholds it.
     virtual Answer sendMidi(const std::vector<MidiEvent>& events) = 0;
     virtual void process(float* const* outputs, int32_t frames, const Transport* time, double rate) = 0;
+    // Whether the instance plays to this transport as the VST 2.4 module
+    // does; a session whose next block it would not ends there, as for
+    // kNotExpressible.
+    virtual bool followsAsVst2(const Transport*) const { return true; }
 };
 
 class ModuleUnderTest {

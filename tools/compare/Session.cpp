@@ -78,7 +78,7 @@ SessionResult Session::run() {
     for (block = 0; silentBlocks > 0 || (block < blockBudget && renderedFrames < frameBudget); ++block) {
         if (!betweenBlocks() || !renderBlock()) return fail(result);
         if (pair.notExpressible()) {
-            note("events one of the formats cannot express: the session ends");
+            note("events or a transport one of the formats cannot express alike: the session ends");
             break;
         }
     }

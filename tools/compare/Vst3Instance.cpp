@@ -1,6 +1,7 @@
 #include "tools/compare/Vst3Instance.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "tools/compare/Vst3Module.h"
 
@@ -117,6 +118,7 @@ Answer Vst3Instance::setActive(bool on) {
     instance->component->setActive(on ? 1 : 0);
     instance->processor->setProcessing(on ? 1 : 0);
     active = on;
+    if (on) mpc::resetFollower(follower);  // activation starts the plug-in's afresh
     return 0;
 }
 
@@ -140,6 +142,49 @@ Answer Vst3Instance::sendMidi(const std::vector<MidiEvent>& events) {
     return 1;
 }
 
+namespace {
+
+// The position the process context below carries, as the plug-in reads it.
+mpc::HostPosition positionOf(const Transport& time) {
+    mpc::HostPosition position;
+    position.hasSpeed = true;
+    position.speed = time.playing ? 1.0 : 0.0;
+    position.hasFrame = true;
+    position.frame = static_cast<double>(static_cast<int64_t>(time.samplePos));
+    position.hasBeatUnit = true;
+    position.beatUnit = 4.0;
+    position.hasBeat = (time.fields & kPositionField) != 0;
+    position.beat = time.ppq;
+    position.hasBeatsPerMinute = (time.fields & kTempoField) != 0;
+    position.beatsPerMinute = time.tempo;
+    position.hasBeatsPerBar = (time.fields & kTimeSignatureField) != 0;
+    position.beatsPerBar = 4.0;
+    return position;
+}
+
+}  // namespace
+
+// The plug-in follows the host's positions through their rounding; it plays
+// to this transport as the VST 2.4 module does where its follower lands on
+// the very position and tempo the host gave, and the playing state.
+bool Vst3Instance::followsAsVst2(const Transport* time) const {
+    if (time == nullptr) return true;
+    mpc::PositionFollower probe = follower;
+    mpc::followPosition(probe, positionOf(*time), sampleRate);
+    mpc::ProcessContext context{};
+    mpc::fillTransport(probe, context, sampleRate);
+    // What the VST 2.4 module makes of the same time info, in the fields the
+    // plug-in plays to.
+    // Stopped, the pattern is still and each block takes the position anew,
+    // so where a stopped transport stands is not heard.
+    if (!time->playing) return !context.playing;
+    const bool hasPosition = (time->fields & kPositionField) != 0;
+    const double tempo = (time->fields & kTempoField) != 0 ? time->tempo : 120.0;
+    const double ppq = hasPosition ? time->ppq : 0.0;
+    return context.playing == time->playing && context.ppqValid == hasPosition &&
+           std::memcmp(&context.ppqPosition, &ppq, sizeof ppq) == 0 && context.tempo == tempo;
+}
+
 void Vst3Instance::process(float* const* outputs, int32_t frames, const Transport* time, double rate) {
     if (frames < 1) return;  // as a VST 2.4 block of no frames, which passes nothing on
     // A VST 3 host activates before it processes; the first block of a
@@ -161,6 +206,12 @@ void Vst3Instance::process(float* const* outputs, int32_t frames, const Transpor
     }
     midi.clear();
     instance->sendsContext = time != nullptr;
+    if (time == nullptr) {
+        mpc::resetFollower(follower);
+    } else {
+        mpc::followPosition(follower, positionOf(*time), sampleRate);
+    }
+    mpc::advanceFollower(follower, frames);
     if (time != nullptr) {
         ProcessContext& context = instance->context;
         context = ProcessContext{};

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "core/PositionFollower.h"
 #include "tools/compare/ModuleUnderTest.h"
 #include "tools/host/Vst3Instance.h"
 
@@ -33,6 +34,7 @@ public:
     Answer setActive(bool active) override;
     Answer sendMidi(const std::vector<MidiEvent>& events) override;
     void process(float* const* outputs, int32_t frames, const Transport* time, double rate) override;
+    bool followsAsVst2(const Transport* time) const override;
 
 private:
     bool valid(int32_t index) const { return index >= 0 && index < numParameters; }
@@ -45,6 +47,9 @@ private:
     std::vector<float> pending;
     std::vector<bool> isPending;
     std::vector<MidiEvent> midi;
+    // The framework's position follower as the plug-in runs it, given the
+    // same positions, so that the host knows where the two formats part.
+    mpc::PositionFollower follower;
     double sampleRate = 44100.0;
     int32_t maxBlock = 128;
     bool active = false;
