@@ -145,7 +145,7 @@ private:
     bool busActive[3] = {true, true, true};  // events in, main out, key out
     std::atomic<double> silenceValue{0.0};
 
-    // Audio thread only.
+    // Audio thread only; activation, with processing off, resets the transport.
     HostTransport transport;
     MidiMessage midi[kMaxMidiMessages] = {};
     int32_t numMidi = 0;
