@@ -47,8 +47,8 @@ float TUNDRIX::levelTarget() {
 float TUNDRIX::keyLevelTarget() {
     return cachedPlain(kKeyLevel, keyLevelCache, dbToGain);
 }
-float TUNDRIX::gateTarget() const {
-    return isOn(kGhost) ? 0.0f : 1.0f;
+float TUNDRIX::gateTarget() {
+    return isOnNow(kGhost, ghostCache) ? 0.0f : 1.0f;
 }
 
 const LimiterCoefficients& TUNDRIX::limiterSettingsNow() {
@@ -83,7 +83,6 @@ void TUNDRIX::prepare(double sampleRate, int32_t) {
     float coeff = 1.0f;
     if (usableSampleRate(sampleRate)) {
         voiceTiming = voiceTimingFor(sampleRate);
-        laneTiming = laneTimingFor(voiceTiming);
         const float c = kSmoothingSeconds * static_cast<float>(sampleRate);
         if (c > 1.0f) coeff = 1.0f - expf(-1.0f / c);
     }
@@ -157,7 +156,7 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     applyCoefficients(limiter, coefficients);
     const ClockBlock clock = beginClockBlock(context);
 
-    const bool triggerOn = isOn(kAudition);
+    const bool triggerOn = isOnNow(kAudition, auditionCache);
     if (triggerOn != triggerLatch) {
         triggerLatch = triggerOn;
         triggerKick(1.0f);
@@ -175,36 +174,77 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     float limited[kLookahead];
     float key[kLookahead];
     float gate[kLookahead];
+    float kick[kLookahead];
+    float pulse[kLookahead];
     int32_t cursor = 0;
     for (int32_t start = 0; start < context.numFrames; start += kLookahead) {
         const int32_t n = std::min(kLookahead, context.numFrames - start);
-        for (int32_t j = 0; j < n; ++j) {
-            while (cursor < context.numEvents && context.events[cursor].frame <= start + j) {
-                const mpc::MidiMessage& event = context.events[cursor];
-                const uint8_t kind = event.status & 0xF0;
-                if (kind == kNoteOn && event.data2 != 0 && !clock.autoClockActive) {
-                    triggerKick(static_cast<float>(event.data2) / kVelocityScale);
-                } else if (kind == kControlChange && (event.data1 == kAllSoundOff || event.data1 == kAllNotesOff)) {
-                    silenceVoices();
+
+        // The bank runs in stretches between the samples where a hit starts
+        // or the voices are silenced; Drive, Swing and Key Signal are read
+        // once per stretch of up to 64 samples.
+        int32_t rendered = 0;
+        const auto renderUpTo = [&](int32_t j) {
+            if (j > rendered) renderVoiceBlock(kick + rendered, pulse + rendered, j - rendered);
+            rendered = j;
+        };
+        const bool eventsHere = cursor < context.numEvents && context.events[cursor].frame < start + n;
+        if (clock.autoClockActive || eventsHere) {
+            const float swing = clock.autoClockActive ? swingNow() : 0.0f;
+            for (int32_t j = 0; j < n; ++j) {
+                while (cursor < context.numEvents && context.events[cursor].frame <= start + j) {
+                    const mpc::MidiMessage& event = context.events[cursor];
+                    const uint8_t kind = event.status & 0xF0;
+                    if (kind == kNoteOn && event.data2 != 0 && !clock.autoClockActive) {
+                        renderUpTo(j);
+                        triggerKick(static_cast<float>(event.data2) / kVelocityScale);
+                    } else if (kind == kControlChange && (event.data1 == kAllSoundOff || event.data1 == kAllNotesOff)) {
+                        renderUpTo(j);
+                        silenceVoices();
+                    }
+                    ++cursor;
                 }
-                ++cursor;
+                if (clockTick(clock, swing)) {
+                    renderUpTo(j);
+                    triggerKick(1.0f);
+                }
             }
-            if (clock.autoClockActive) clockTick(clock);
-            const VoiceOutput sums = renderVoices();
+        }
+        renderUpTo(n);
 
-            advanceUnlessResting(levelGain, levelGainResting);
-            mainIn[j] = sums.kick * levelGain.current;
+        const float* const keySource = keyIsKickNow() ? kick : pulse;
+        if (levelGainResting && keyLevelGainResting && mainGateResting) {
+            const float level = levelGain.current;
+            const float keyLevel = keyLevelGain.current;
+            for (int32_t j = 0; j < n; ++j) mainIn[j] = kick[j] * level;
+            // The ring's n positions from keyDelayIndex on, in at most two runs.
+            const int32_t first = std::min(n, kLookahead - keyDelayIndex);
+            for (int32_t j = 0; j < first; ++j) {
+                const float old = keyDelay[keyDelayIndex + j];
+                keyDelay[keyDelayIndex + j] = keySource[j] * keyLevel;
+                key[j] = std::clamp(old, -kKeyClip, kKeyClip);
+            }
+            for (int32_t j = first; j < n; ++j) {
+                const float old = keyDelay[j - first];
+                keyDelay[j - first] = keySource[j] * keyLevel;
+                key[j] = std::clamp(old, -kKeyClip, kKeyClip);
+            }
+            keyDelayIndex = (keyDelayIndex + n) & (kLookahead - 1);
+            std::fill(gate, gate + n, mainGate.current);
+        } else {
+            for (int32_t j = 0; j < n; ++j) {
+                advanceUnlessResting(levelGain, levelGainResting);
+                mainIn[j] = kick[j] * levelGain.current;
 
-            const float keySource = keyIsKickNow() ? sums.kick : sums.pulse;
+                advanceUnlessResting(keyLevelGain, keyLevelGainResting);
+                const float old = keyDelay[keyDelayIndex];
+                keyDelay[keyDelayIndex] = keySource[j] * keyLevelGain.current;
+                keyDelayIndex = (keyDelayIndex + 1) & (kLookahead - 1);
+                key[j] = std::clamp(old, -kKeyClip, kKeyClip);
 
-            advanceUnlessResting(keyLevelGain, keyLevelGainResting);
-            const float old = keyDelay[keyDelayIndex];
-            keyDelay[keyDelayIndex] = keySource * keyLevelGain.current;
-            keyDelayIndex = (keyDelayIndex + 1) & (kLookahead - 1);
-            key[j] = std::clamp(old, -kKeyClip, kKeyClip);
-
-            advanceUnlessResting(mainGate, mainGateResting);
-            gate[j] = mainGate.current;
+                advanceUnlessResting(mainGate, mainGateResting);
+                gate[j] = mainGate.current;
+            }
         }
 
         if (silent) {

@@ -1,4 +1,4 @@
-// The kick models and the per-sample voice.
+// The per-sample voice.
 
 #include "instrument/KickVoice.h"
 
@@ -6,22 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "instrument/VoiceBank.h"
-
 namespace tundrix {
-
-const KickModel kickModels[kNumKickModels] = {
-    {50.0f, 450.0f, 90.0f, 30.0f, 0.06f},   // 808 Soft Sub
-    {43.0f, 850.0f, 75.0f, 34.0f, 0.04f},   // 808 Deep
-    {55.0f, 220.0f, 130.0f, 18.0f, 0.18f},  // 808 Tight
-    {47.0f, 1300.0f, 70.0f, 38.0f, 0.04f},  // 808 Long
-    {52.0f, 520.0f, 170.0f, 23.0f, 0.16f},  // 808 Driven
-    {56.0f, 270.0f, 140.0f, 16.0f, 0.40f},  // 909 Classic
-    {63.0f, 180.0f, 180.0f, 10.0f, 0.50f},  // 909 Punch
-    {48.0f, 380.0f, 115.0f, 21.0f, 0.25f},  // 909 Deep
-    {62.0f, 240.0f, 240.0f, 8.0f, 0.60f},   // 909 Hard
-    {58.0f, 120.0f, 160.0f, 14.0f, 0.55f},  // 909 Snap
-};
 
 namespace {
 
@@ -140,74 +125,6 @@ void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit,
     voice.click = model.click * hit.clickPercent * kClickScale;
     voice.ampDecay = expf(kLnThousandth / (model.decayMs * hit.decayPercent * 0.00001f * sampleRate));
     voice.sweepDecay = expf(kLnThousandth / (model.sweepMs * 0.001f * sampleRate));
-}
-
-VoiceOutput renderVoice(KickVoice& voice, ClickNoise& noise, const float* sineTable, float driveGain,
-                        const VoiceTiming& timing) {
-    float f = voice.baseHz + voice.sweepHz;
-    if (!(f < timing.maxHzBound)) f = timing.maxHzClamp;
-
-    // The step is below 0.5, so the phase stays below 2 and one subtraction
-    // is the exact wrap.
-    float p = voice.phase + f / timing.sampleRate;
-    if (p >= 1.0f) p -= 1.0f;
-    voice.phase = p;
-
-    const float q = voice.phase * 2048.0f;
-    const int i = static_cast<int>(q);
-    const float s = sineTable[i] + (q - static_cast<float>(i)) * (sineTable[i + 1] - sineTable[i]);
-
-    const float a = voice.age;
-    VoiceOutput out{0.0f, 0.0f};
-    float x;
-    if (a >= timing.tailAge) {
-        // The click envelope is 0, the fade-in 1 and the pulse over: their
-        // terms would change no bit of the sums.
-        x = voice.velocity * (s * voice.ampEnv);
-        noise.behind += 1;
-    } else {
-        const float w = static_cast<float>(static_cast<int32_t>(nextNoise(noise))) * kSignedToUnit;
-        voice.noise += kNoiseColour * (w - voice.noise);
-
-        float clickEnv = 1.0f - a / timing.clickSamples;
-        if (!(clickEnv > 0.0f)) clickEnv = 0.0f;
-        float attack = a / timing.attackSamples;
-        if (!(attack < 1.0f)) attack = 1.0f;
-
-        if (a < timing.pulseEndBound) {
-            const float riseRatio = a / timing.pulseRise;
-            const float fallRatio = (timing.pulseEndSingle - a) / timing.pulseFall;
-            const float rise = riseRatio < 1.0f ? riseRatio : 1.0f;
-            const float fall = fallRatio < 1.0f ? fallRatio : 1.0f;
-            const float pulse = rise * fall * voice.velocity;
-            out.pulse = kPulseWeight * pulse;
-        }
-        x = voice.velocity * attack * (s * voice.ampEnv + voice.click * clickEnv * voice.noise);
-    }
-    x = x * driveGain;
-    const float y = x / (1.0f + 0.5f * std::fabs(x));
-    out.kick = kKickWeight * y;
-
-    voice.age += 1.0f;
-    voice.ampEnv = voice.ampEnv * voice.ampDecay;
-    voice.sweepHz = voice.sweepHz * voice.sweepDecay;
-
-    if (voice.ampEnv < kVoiceEndLevel || voice.age > timing.maxAgeBound) voice.active = false;
-    return out;
-}
-
-VoiceOutput renderBankScalar(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
-                             const VoiceTiming& timing) {
-    VoiceOutput sum{0.0f, 0.0f};
-    for (int slot = 0; slot < kNumVoices; ++slot) {
-        if (bank.active[slot] == 0) continue;
-        KickVoice voice = bank.voice(slot);
-        const VoiceOutput out = renderVoice(voice, noise, sineTable, driveGain, timing);
-        bank.set(slot, voice);
-        sum.kick += out.kick;
-        sum.pulse += out.pulse;
-    }
-    return sum;
 }
 
 }  // namespace tundrix

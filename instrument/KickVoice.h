@@ -2,23 +2,14 @@
 // One voice of the kick bank: a sine falling from base + sweep to base, with
 // a decaying amplitude, a burst of coloured noise (the click) and a fade-in.
 
+#include <cmath>
 #include <cstdint>
+
+#include "instrument/KickModels.h"
 
 namespace tundrix {
 
-// One row of the model table.
-struct KickModel {
-    float baseHz;   // where the pitch settles
-    float decayMs;  // 60 dB amplitude fall at Decay 100 %
-    float sweepHz;  // extra pitch at the onset
-    float sweepMs;  // 60 dB fall of the sweep
-    float click;    // click level at Click 35 %
-};
-
-constexpr int kNumKickModels = 10;
 constexpr int kNumVoices = 4;
-
-extern const KickModel kickModels[kNumKickModels];
 
 struct KickVoice {
     float phase = 0.0f;
@@ -119,7 +110,59 @@ void startKick(KickVoice& voice, const KickModel& model, const HitSettings& hit,
 float driveGain(float drivePercent);
 
 // Advances an active voice by one sample; the drive gain is taken per sample.
-VoiceOutput renderVoice(KickVoice& voice, ClickNoise& noise, const float* sineTable, float driveGain,
-                        const VoiceTiming& timing);
+// Inline: the bank runs it for every slot and sample.
+inline VoiceOutput renderVoice(KickVoice& voice, ClickNoise& noise, const float* sineTable, float driveGain,
+                               const VoiceTiming& timing) {
+    float f = voice.baseHz + voice.sweepHz;
+    if (!(f < timing.maxHzBound)) f = timing.maxHzClamp;
+
+    // The step is below 0.5, so the phase stays below 2 and one subtraction
+    // is the exact wrap.
+    float p = voice.phase + f / timing.sampleRate;
+    if (p >= 1.0f) p -= 1.0f;
+    voice.phase = p;
+
+    const float q = voice.phase * 2048.0f;
+    const int i = static_cast<int>(q);
+    const float s = sineTable[i] + (q - static_cast<float>(i)) * (sineTable[i + 1] - sineTable[i]);
+
+    const float a = voice.age;
+    VoiceOutput out{0.0f, 0.0f};
+    float x;
+    if (a >= timing.tailAge) {
+        // The click envelope is 0, the fade-in 1 and the pulse over: their
+        // terms would change no bit of the sums.
+        x = voice.velocity * (s * voice.ampEnv);
+        noise.behind += 1;
+    } else {
+        const float w = static_cast<float>(static_cast<int32_t>(nextNoise(noise))) * kSignedToUnit;
+        voice.noise += kNoiseColour * (w - voice.noise);
+
+        float clickEnv = 1.0f - a / timing.clickSamples;
+        if (!(clickEnv > 0.0f)) clickEnv = 0.0f;
+        float attack = a / timing.attackSamples;
+        if (!(attack < 1.0f)) attack = 1.0f;
+
+        if (a < timing.pulseEndBound) {
+            const float riseRatio = a / timing.pulseRise;
+            const float fallRatio = (timing.pulseEndSingle - a) / timing.pulseFall;
+            const float rise = riseRatio < 1.0f ? riseRatio : 1.0f;
+            const float fall = fallRatio < 1.0f ? fallRatio : 1.0f;
+            const float pulse = rise * fall * voice.velocity;
+            out.pulse = kPulseWeight * pulse;
+        }
+        x = voice.velocity * attack * (s * voice.ampEnv + voice.click * clickEnv * voice.noise);
+    }
+    x = x * driveGain;
+    const float y = x / (1.0f + 0.5f * std::fabs(x));
+    out.kick = kKickWeight * y;
+
+    voice.age += 1.0f;
+    voice.ampEnv = voice.ampEnv * voice.ampDecay;
+    voice.sweepHz = voice.sweepHz * voice.sweepDecay;
+
+    if (voice.ampEnv < kVoiceEndLevel || voice.age > timing.maxAgeBound) voice.active = false;
+    return out;
+}
 
 }  // namespace tundrix

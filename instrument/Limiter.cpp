@@ -4,6 +4,7 @@
 #include "instrument/Limiter.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tundrix {
 
@@ -116,6 +117,74 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
     lim.glideIn = glideIn;
     lim.glideOut = glideOut;
     lim.index = i;
+    if (count > 0) lim.unity = 0;
+}
+
+// The running values of the steady shared-buffer variant.
+struct SteadyRun {
+    float held;
+    float gain;
+    float sumA;
+    float sumB;
+    float accA;
+    float accB;
+};
+
+// One sample of runSamples<false, true> at ring position kI, known when
+// compiled: the slots, the ring offsets and the cycle's resets are constants.
+template <int kI>
+__attribute__((always_inline)) inline void steadySample(Limiter& lim, SteadyRun& r, float inGain, float outGain,
+                                                        float releaseCoef, const float* in, float* out) {
+    const float a = in[kI];
+    float level = inGain * std::fabs(a);
+    if (level < 1.0f) level = 1.0f;
+    float m = larger(level, r.held);
+    r.held = level;
+    m = maximumStage(lim.max2, kI & 1, m);
+    m = maximumStage(lim.max4, kI & 3, m);
+    m = maximumStage(lim.max8, kI & 7, m);
+    m = maximumStage(lim.max16, kI & 15, m);
+    m = maximumStage(lim.max32, kI & 31, m);
+    const float g = 1.0f / m;
+    if (r.gain < g) {
+        r.gain = g + (r.gain - g) * releaseCoef;
+    } else {
+        r.gain = g;
+    }
+    r.sumA = r.sumA - lim.gainHistory[(kI + kLookahead - kSpanA) & (kLookahead - 1)] + r.gain;
+    lim.gainHistory[kI] = r.gain;
+    if (kI == 0) r.accA = 0.0f;
+    r.accA += r.gain;
+    if (kI == kLastOfSpanA) r.sumA = r.accA;
+    const float outputGain = outGain * r.sumB;
+    if (kI == 0) r.accB = 0.0f;
+    r.accB += r.sumA;
+    r.sumB = r.sumB - lim.sumHistory[(kI + kLookahead - kSpanB) & (kLookahead - 1)] + r.sumA;
+    lim.sumHistory[kI] = r.sumA;
+    if (kI == kLastOfSpanB) r.sumB = r.accB;
+    const float db = lim.delayB[kI];
+    lim.delayA[kI] = a;
+    lim.delayB[kI] = a;
+    out[kI] = clampOutput(outputGain * db);
+}
+
+// runSamples<false, true> over one whole turn of the ring from position 0,
+// with every position's sample written out.
+template <int... kI>
+void runSteadyTurn(Limiter& lim, const float* in, float* out, std::integer_sequence<int, kI...>) {
+    SteadyRun r{lim.held, lim.gain, lim.sumA, lim.sumB, lim.accA, lim.accB};
+    const float inGain = lim.inGain;
+    const float outGain = lim.outGain;
+    const float releaseCoef = lim.releaseCoef;
+    (steadySample<kI>(lim, r, inGain, outGain, releaseCoef, in, out), ...);
+    lim.held = r.held;
+    lim.gain = r.gain;
+    lim.sumA = r.sumA;
+    lim.sumB = r.sumB;
+    lim.accA = r.accA;
+    lim.accB = r.accB;
+    lim.index = 0;
+    lim.unity = 0;
 }
 
 bool allEqual(const float* x, int count, float value) {
@@ -126,7 +195,8 @@ bool allEqual(const float* x, int count, float value) {
 
 // Every level of the last 64 samples was 1 (the floor) and every gain 1: the
 // sums are exact whole numbers, and a sample whose level is again 1 changes
-// nothing in the state but the delay lines and the two accumulators.
+// nothing in the state but the delay lines and the two accumulators. The
+// scalars are looked at first; the histories only when they agree.
 bool atUnity(const Limiter& lim) {
     return lim.held == 1.0f && lim.gain == 1.0f && lim.sumA == static_cast<float>(kSpanA) &&
            lim.sumB == static_cast<float>(kTotalWeight) && allEqual(lim.max2, 2, 1.0f) && allEqual(lim.max4, 4, 1.0f) &&
@@ -138,23 +208,34 @@ bool atUnity(const Limiter& lim) {
 // The shared-buffer steady variant at unity, up to the first sample whose
 // level rises above 1; returns the samples done.
 int runAtUnity(Limiter& lim, const float* in, float* out, int count) {
-    const float outputGain = lim.outGain * lim.sumB;
-    int i = lim.index;
+    const float inGain = lim.inGain;
     int n = 0;
-    for (; n < count; ++n) {
-        const float a = in[n];
-        if (lim.inGain * std::fabs(a) > 1.0f) break;
-        const float db = lim.delayB[i];
-        lim.delayA[i] = a;
-        lim.delayB[i] = a;
-        out[n] = clampOutput(outputGain * db);
-        i = (i + 1) & (kLookahead - 1);
+    while (n < count && !(inGain * std::fabs(in[n]) > 1.0f)) ++n;
+    // The delay lines hold one signal here, so one of them gives the output
+    // and both take the input; the ring in at most two runs.
+    const float outputGain = lim.outGain * lim.sumB;
+    const int i = lim.index;
+    const int first = n < kLookahead - i ? n : kLookahead - i;
+    float* const delayA = lim.delayA;
+    float* const delayB = lim.delayB;
+    for (int k = 0; k < first; ++k) {
+        const float db = delayB[i + k];
+        delayA[i + k] = in[k];
+        delayB[i + k] = in[k];
+        out[k] = clampOutput(outputGain * db);
     }
+    for (int k = first; k < n; ++k) {
+        const float db = delayB[k - first];
+        delayA[k - first] = in[k];
+        delayB[k - first] = in[k];
+        out[k] = clampOutput(outputGain * db);
+    }
+    const int next = (i + n) & (kLookahead - 1);
     // The accumulators hold one gain of 1 and one sum of 38 per sample since
     // the cycle began.
-    lim.accA = static_cast<float>(i == 0 ? kLookahead : i);
+    lim.accA = static_cast<float>(next == 0 ? kLookahead : next);
     lim.accB = static_cast<float>(kSpanA) * lim.accA;
-    lim.index = i;
+    lim.index = next;
     return n;
 }
 
@@ -189,7 +270,12 @@ void limitBlock(Limiter& limiter, const float* inA, const float* inB, float* out
     const bool shared = inA == inB && outA == outB;
     if (limiter.glideIn == limiter.inGain && limiter.glideOut == limiter.outGain) {
         if (shared) {
-            const int done = atUnity(limiter) ? runAtUnity(limiter, inA, outA, count) : 0;
+            if (limiter.unity == 0 && atUnity(limiter)) limiter.unity = 1;
+            const int done = limiter.unity != 0 ? runAtUnity(limiter, inA, outA, count) : 0;
+            if (done == 0 && count == kLookahead && limiter.index == 0) {
+                runSteadyTurn(limiter, inA, outA, std::make_integer_sequence<int, kLookahead>{});
+                return;
+            }
             runSamples<false, true>(limiter, inA + done, inB + done, outA + done, outB + done, count - done);
         } else {
             runSamples<false, false>(limiter, inA, inB, outA, outB, count);

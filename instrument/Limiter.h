@@ -30,6 +30,9 @@ struct Limiter {
     float glideIn = -1.0f;  // negative: not set yet
     float glideOut = -1.0f;
     int32_t index = 0;
+    // Nonzero once the state was seen at unity (see atUnity in Limiter.cpp);
+    // any sample run otherwise than at unity clears it.
+    int32_t unity = 0;
 };
 
 // The three coefficients the W1 controls give.

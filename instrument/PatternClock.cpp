@@ -1,5 +1,5 @@
 // The step clock as the instrument runs it: synced to the host at each block,
-// advanced at each sample.
+// advanced at each sample (TUNDRIX::clockTick, inline in TUNDRIX.h).
 
 #include "instrument/TUNDRIX.h"
 
@@ -7,34 +7,36 @@ namespace tundrix {
 
 namespace {
 
-constexpr double kOnStepStart = 0.000001;  // in sixteenths
+constexpr double kOnStepStart = 0.000001;        // in sixteenths
+constexpr double kSurelyFits = 1099511627776.0;  // 2^40 quarter notes
 
 }  // namespace
 
 ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
     ClockBlock block;
-    block.autoClockActive = isOn(kClock) && context.playing;
+    block.autoClockActive = isOnNow(kClock, clockCache) && context.playing;
     block.clockTempo = limitClockTempo(context.tempo);
-    block.increment = clockIncrement(block.clockTempo, dspSampleRate);
-    // A position whose step has no 64-bit number counts as no position.
-    if (context.ppqValid && stepFits(context.ppqPosition)) clockPosition = context.ppqPosition;
+    if (block.clockTempo != incrementTempo || dspSampleRate != incrementRate) {
+        incrementCached = clockIncrement(block.clockTempo, dspSampleRate);
+        incrementTempo = block.clockTempo;
+        incrementRate = dspSampleRate;
+    }
+    block.increment = incrementCached;
+    // A position whose step has no 64-bit number counts as no position;
+    // below 2^40 quarter notes every position has one.
+    if (context.ppqValid && (std::fabs(context.ppqPosition) < kSurelyFits || stepFits(context.ppqPosition))) {
+        clockPosition = context.ppqPosition;
+    }
     if (!block.autoClockActive) lastStep = kNoStep;
     return block;
 }
 
-void TUNDRIX::clockTick(const ClockBlock& block) {
-    if (!block.autoClockActive) return;
-    StepLocation where;
-    // Out of the step range the clock neither fires nor moves.
-    if (!locateStep(clockPosition, swingNow(), where)) return;
-    if (where.step != lastStep) {
-        const bool wasNone = lastStep == kNoStep;
-        lastStep = where.step;
-        const bool customOn = plain(static_cast<Param>(kStep1 + customStepSlot(where.step))) >= 0.5f;
-        const bool hit = patternHit(choiceIndex(kPattern), where.step, customOn);
-        if (hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart)) triggerKick(1.0f);
-    }
-    clockPosition += block.increment;
+bool TUNDRIX::enterStep(const StepLocation& where) {
+    const bool wasNone = lastStep == kNoStep;
+    lastStep = where.step;
+    const bool customOn = plain(static_cast<Param>(kStep1 + customStepSlot(where.step))) >= 0.5f;
+    const bool hit = patternHit(choiceIndex(kPattern), where.step, customOn);
+    return hit && (!wasNone || std::fabs(where.sixteenths - where.stepStart) < kOnStepStart);
 }
 
 }  // namespace tundrix

@@ -61,9 +61,9 @@ TUNDRIX::TUNDRIX() {
     addParameter(
         described(floatParameter("level", "Kick Level", "dB", -40.0f, 6.0f, -9.0f, 1),
                   "The kick's level on the main pair (outputs 1 and 2), before the W1 limiter; glides over 5 ms."));
-    addParameter(described(choiceParameter("kick", "Kick",
-                                           {"808 Soft Sub", "808 Deep", "808 Tight", "808 Long", "808 Driven",
-                                            "909 Classic", "909 Punch", "909 Deep", "909 Hard", "909 Snap"}),
+    std::vector<std::string> models;
+    for (const KickModel& model : kickModels) models.emplace_back(model.name);
+    addParameter(described(choiceParameter("kick", "Kick", models),
                            "The model a hit plays: five 808 and five 909 kicks. Takes effect at the next hit."));
     addParameter(
         described(boolParameter("ghost", "Ghost", true),

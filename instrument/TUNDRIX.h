@@ -80,9 +80,14 @@ public:
 
     // Hit sources and the voice bank.
     void triggerKick(float velocity);
+    // count samples (1..kBankBlock) of the bank, Drive read once for them.
+    void renderVoiceBlock(float* kick, float* pulse, int count);
     VoiceOutput renderVoices();
     ClockBlock beginClockBlock(const mpc::ProcessContext& context);
-    void clockTick(const ClockBlock& block);
+    // Advances the clock by one sample; true when a hit starts there.
+    bool clockTick(const ClockBlock& block, float swingPercent);
+    // Whether a hit starts on the step the clock has just entered.
+    bool enterStep(const StepLocation& where);
 
     double dspSampleRate = 44100.0;
     double clockPosition = 0.0;
@@ -99,7 +104,6 @@ public:
     Smoother keyLevelGain;
     Smoother mainGate;
     VoiceTiming voiceTiming = voiceTimingFor(44100.0);
-    LaneTiming laneTiming = laneTimingFor(voiceTiming);
     // Set once an advance leaves the smoother's bits as they were: it then
     // stands still until its target changes.
     bool levelGainResting = false;
@@ -134,6 +138,13 @@ private:
     CellCache driveCache;
     CellCache keyKindCache;
     CellCache swingCache;
+    CellCache ghostCache;
+    CellCache clockCache;
+    CellCache auditionCache;
+    // The clock increment and the tempo and rate it was formed from.
+    double incrementTempo = -1.0;
+    double incrementRate = 0.0;
+    double incrementCached = 0.0;
     CellCache levelCache;
     CellCache keyLevelCache;
     LimiterSettingsCache limiterCache;
@@ -142,25 +153,43 @@ private:
     bool keyDelayHoldsSilence() const;
     void restBlock(const mpc::ProcessContext& context);
     bool isOn(Param index) const { return plain(index) >= 0.5f; }
+    // The same through a cache on the cell's bits, for the per-block reads.
+    bool isOnNow(Param index, CellCache& cache) {
+        return cachedPlain(index, cache, [](float plain) { return plain >= 0.5f ? 1.0f : 0.0f; }) != 0.0f;
+    }
     int32_t choiceIndex(Param index) const { return static_cast<int32_t>(lroundf(plain(index))); }
     float levelTarget();
     float keyLevelTarget();
-    float gateTarget() const;
+    float gateTarget();
     void silenceVoices();
 };
 
-// Called at every sample, so kept where the renderer can inline it.
+// Called at every sample while the clock runs, so kept where the renderer
+// can inline it.
+inline bool TUNDRIX::clockTick(const ClockBlock& block, float swingPercent) {
+    if (!block.autoClockActive) return false;
+    StepLocation where;
+    // Out of the step range the clock neither fires nor moves.
+    if (!locateStep(clockPosition, swingPercent, where)) return false;
+    const bool starts = where.step != lastStep && enterStep(where);
+    clockPosition += block.increment;
+    return starts;
+}
+
+inline void TUNDRIX::renderVoiceBlock(float* kick, float* pulse, int count) {
+    if (!voices.anyActive()) {
+        for (int n = 0; n < count; ++n) kick[n] = 0.0f;
+        for (int n = 0; n < count; ++n) pulse[n] = 0.0f;
+        return;
+    }
+    renderBankBlock(voices, noiseState, sineTable, driveGainNow(), voiceTiming, kick, pulse, count);
+}
+
+// One sample of the bank.
 inline VoiceOutput TUNDRIX::renderVoices() {
-    const int sounding = voices.activeCount();
-    if (sounding == 0) return {0.0f, 0.0f};
-    const float drive = driveGainNow();
-#if defined(__SSE2__)
-    // Lanes cost the same for one slot as for four: a lone slot runs alone.
-    if (sounding > 1) return renderBankLanes(voices, noiseState, sineTable, drive, laneTiming);
-    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
-#else
-    return renderBankScalar(voices, noiseState, sineTable, drive, voiceTiming);
-#endif
+    VoiceOutput out;
+    renderVoiceBlock(&out.kick, &out.pulse, 1);
+    return out;
 }
 
 }  // namespace tundrix

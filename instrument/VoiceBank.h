@@ -42,32 +42,37 @@ struct VoiceBank {
     int activeCount() const { return -(active[0] + active[1] + active[2] + active[3]); }
 };
 
-// The voice timing with each value repeated for the four lanes.
-struct LaneTiming {
-    alignas(16) float sampleRate[kNumVoices];
-    alignas(16) float maxHzBound[kNumVoices];
-    alignas(16) float maxHzClamp[kNumVoices];
-    alignas(16) float clickSamples[kNumVoices];
-    alignas(16) float attackSamples[kNumVoices];
-    alignas(16) float pulseRise[kNumVoices];
-    alignas(16) float pulseFall[kNumVoices];
-    alignas(16) float pulseEndBound[kNumVoices];
-    alignas(16) float pulseEndSingle[kNumVoices];
-    alignas(16) float maxAgeBound[kNumVoices];
-    alignas(16) float tailAge[kNumVoices];
-};
-
-LaneTiming laneTimingFor(const VoiceTiming& timing);
+// The most samples one bank call renders.
+constexpr int kBankBlock = 64;
 
 // Advances every active slot by one sample, slot after slot, and sums them
 // in slot order.
 VoiceOutput renderBankScalar(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
                              const VoiceTiming& timing);
 
-#if defined(__SSE2__)
-// The same, bit for bit, with the four slots in the lanes of SSE2 registers.
-VoiceOutput renderBankLanes(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
-                            const LaneTiming& timing);
+// count samples (1..kBankBlock) of the bank with no hit starting among them:
+// kick[n] and pulse[n] are the sums of sample n, bit for bit those of
+// renderBankScalar called count times. The voices are held in locals for the
+// whole stretch.
+void renderBankBlockScalar(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
+                           const VoiceTiming& timing, float* kick, float* pulse, int count);
+
+#if defined(__SSE2__) || defined(__aarch64__)
+#define TUNDRIX_BANK_LANES 1
+// The same with the four slots in the lanes of vector registers: SSE2 on
+// x86-64, Advanced SIMD on 64-bit ARM.
+void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
+                          const VoiceTiming& timing, float* kick, float* pulse, int count);
 #endif
+
+// The block renderer the target runs.
+inline void renderBankBlock(VoiceBank& bank, ClickNoise& noise, const float* sineTable, float driveGain,
+                            const VoiceTiming& timing, float* kick, float* pulse, int count) {
+#if defined(TUNDRIX_BANK_LANES)
+    renderBankBlockLanes(bank, noise, sineTable, driveGain, timing, kick, pulse, count);
+#else
+    renderBankBlockScalar(bank, noise, sineTable, driveGain, timing, kick, pulse, count);
+#endif
+}
 
 }  // namespace tundrix

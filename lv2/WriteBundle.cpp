@@ -8,14 +8,13 @@
 //   tundrix-lv2-bundle --comments
 // prints the port comments as the Markdown table of the parameter manual.
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "core/ValueText.h"
 #include "lv2/TurtleDescription.h"
 #include "tools/presets/SoundList.h"
 
@@ -27,29 +26,6 @@ bool writeFile(const std::string& path, const std::string& text) {
     file.close();
     if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return static_cast<bool>(file);
-}
-
-// A value in the parameter's own words, as a host would type it, as the
-// plain value the plug-in would take from that text.
-bool plainFromText(const mpc::Parameter& parameter, const std::string& text, float& plain) {
-    if (parameter.kind == mpc::ParameterKind::Choice) {
-        for (size_t k = 0; k < parameter.choices.size(); ++k) {
-            if (parameter.choices[k] == text) {
-                plain = static_cast<float>(k);
-                return true;
-            }
-        }
-        return false;
-    }
-    if (parameter.kind == mpc::ParameterKind::Bool) {
-        if (text == "On" || text == "on") return plain = 1.0f, true;
-        if (text == "Off" || text == "off") return plain = 0.0f, true;
-    }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() || *end != '\0' || !std::isfinite(value)) return false;
-    plain = static_cast<float>(value);
-    return true;
 }
 
 // Each sound as a program: the defaults, then the sound's own values.
@@ -69,10 +45,15 @@ bool readSounds(const mpc::Plugin& plugin, const std::string& path, std::vector<
         for (const presets::Setting& setting : sound.settings) {
             size_t index = 0;
             while (index < plugin.params.size() && plugin.params[index].id != setting.id) ++index;
-            if (index == plugin.params.size() ||
-                !plainFromText(plugin.params[index], setting.value, program.values[index])) {
-                std::fprintf(stderr, "%s:%d: %s does not take \"%s\"\n", path.c_str(), setting.line, setting.id.c_str(),
-                             setting.value.c_str());
+            if (index == plugin.params.size()) {
+                std::fprintf(stderr, "%s:%d: no parameter %s\n", path.c_str(), setting.line, setting.id.c_str());
+                return false;
+            }
+            // Read as the preset writer reads the same list for the plug-in's program files.
+            const std::string problem =
+                mpc::personValueFromText(plugin.params[index], setting.value, program.values[index]);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "%s:%d: %s %s\n", path.c_str(), setting.line, setting.id.c_str(), problem.c_str());
                 return false;
             }
         }

@@ -2,16 +2,14 @@
 
 #include "vst/Dispatcher.h"
 
-#include <locale.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include "core/Plugin.h"
+#include "core/ValueText.h"
 #include "core/VendorRequests.h"
 #include "vst/Instance.h"
 
@@ -90,44 +88,11 @@ intptr_t parameterProperties(const Parameter& parameter, void* ptr) {
     return 1;
 }
 
-// A number as C writes it ("-6.5"), also when the host has switched to a
-// locale with decimal commas.
-double parseCNumber(const char* text, char** end) {
-    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    if (cLocale == static_cast<locale_t>(nullptr)) return std::strtod(text, end);
-    return strtod_l(text, end, cLocale);
-}
-
-// Sets parameter index from a text: switch keywords, choice names, or a
-// number in the parameter's plain unit.
+// Sets parameter index from a text by the host reading of the value rule.
 intptr_t setParameterFromText(Plugin& plugin, int32_t index, const char* text) {
-    const Parameter& parameter = plugin.params[static_cast<size_t>(index)];
-    if (parameter.kind == ParameterKind::Bool) {
-        if (std::strcmp(text, "On") == 0 || std::strcmp(text, "on") == 0) {
-            plugin.setParameterPlain(index, 1.0f);
-            return 1;
-        }
-        if (std::strcmp(text, "Off") == 0 || std::strcmp(text, "off") == 0) {
-            plugin.setParameterPlain(index, 0.0f);
-            return 1;
-        }
-    }
-    if (parameter.kind == ParameterKind::Choice) {
-        for (size_t k = 0; k < parameter.choices.size(); ++k) {
-            if (parameter.choices[k] == text) {
-                plugin.setParameterPlain(index, static_cast<float>(k));
-                return 1;
-            }
-        }
-        return 0;
-    }
-    char* end = nullptr;
-    const double parsed = parseCNumber(text, &end);
-    if (end == text || std::isnan(parsed)) return 0;
-    // Beyond float range the parameter's own clamp decides anyway.
-    constexpr double kFloatMax = std::numeric_limits<float>::max();
-    const double bounded = parsed > kFloatMax ? kFloatMax : (parsed < -kFloatMax ? -kFloatMax : parsed);
-    plugin.setParameterPlain(index, static_cast<float>(bounded));
+    float plain = 0.0f;
+    if (!hostValueFromText(plugin.params[static_cast<size_t>(index)], text, plain)) return 0;
+    plugin.setParameterPlain(index, plain);
     return 1;
 }
 

@@ -1,7 +1,9 @@
 -- Drives a headless Ardour session with TUNDRIX on a MIDI track.
---   create VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: new 48 kHz session,
---     Ghost off, exports "ghosted", "default" and "loud", sets Level to its
---     top, saves.
+--   create VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: new 48 kHz session;
+--     with four outputs, the panner bypassed and outputs 3 and 4 off the
+--     master bus, exports "flexible-ghosted" and, Ghost off, "flexible"; then
+--     with strict I/O "ghosted", Ghost off "default", Level at its top "loud";
+--     saves.
 --   reopen VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: loads the saved
 --     session, checks the restored parameters and exports "reopened".
 -- FORMAT is LXVST (the default, ID the plug-in's name), LV2 (ID its URI) or
@@ -58,11 +60,14 @@ local function instrumentOf(session)
   return proc
 end
 
--- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH);
--- LV2 bundles are found where LV2 hosts look.
+-- The folder is on Ardour's search path by the user's own set-up (LXVST_PATH),
+-- and so is the folder of Debian's own VST packages; LV2 bundles are found
+-- where LV2 hosts look.
 local searchPath = ARDOUR.config():get_plugin_path_lxvst()
-if format == "LXVST" and not string.find(":" .. searchPath .. ":", ":" .. vstDir .. ":", 1, true) then
-  fail(vstDir .. " is not on Ardour's search path " .. searchPath)
+for _, dir in ipairs({vstDir, "/usr/lib/lxvst"}) do
+  if format == "LXVST" and not string.find(":" .. searchPath .. ":", ":" .. dir .. ":", 1, true) then
+    fail(dir .. " is not on Ardour's search path " .. searchPath)
+  end
 end
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
 if not backend then fail("no Dummy backend") end
@@ -98,20 +103,41 @@ local function create()
                                         false)
   if tracks:size() ~= 1 then fail("new_midi_track") end
   -- Without strict I/O the track takes all four outputs, the key pair too.
-  if tracks:front():n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
-  if not tracks:front():set_strict_io(true) then fail("set_strict_io") end
-  if tracks:front():n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
-  -- The main pair to the master bus, which the exports record.
+  local track = tracks:front()
+  if track:n_outputs():n_audio() ~= 4 then fail("the track without strict I/O does not have four outputs") end
   local master = session:master_out()
-  for channel = 0, 1 do
-    local input = master:input():audio(channel):name()
-    if tracks:front():output():audio(channel):connect(input) ~= 0 then fail("connecting the track to " .. input) end
+  local function connectMainPair()
+    for channel = 0, 1 do
+      local input = master:input():audio(channel):name()
+      if track:output():audio(channel):connect(input) ~= 0 then fail("connecting the track to " .. input) end
+    end
   end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 1)
   expectParam(proc, kClock, "clock", 1)
   expectParam(proc, kPattern, "pattern", 0)
   local defaultLevel = param(proc, kLevel, "level")
+
+  -- Ready for side-chaining as the guide sets it up: the main pair to the
+  -- master bus, outputs 3 and 4 nowhere (where Ardour's own auto-connect,
+  -- off here, would have put them on the master bus too), and the panner,
+  -- which would spread all four outputs over the track's four, bypassed.
+  track:panner_shell():set_bypassed(true)
+  connectMainPair()
+  for n = 2, 3 do
+    if track:output():audio(n):connected() then fail("output " .. (n + 1) .. " is connected") end
+  end
+  export(session, "flexible-ghosted", 2)
+  if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end
+  export(session, "flexible", 4)
+  if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 1) then fail("setting ghost") end
+  track:panner_shell():set_bypassed(false)
+  for channel = 0, 1 do track:output():audio(channel):disconnect_all() end
+
+  if not track:set_strict_io(true) then fail("set_strict_io") end
+  if track:n_outputs():n_audio() ~= 2 then fail("the track does not have two outputs") end
+  -- The main pair to the master bus, which the exports record.
+  connectMainPair()
 
   export(session, "ghosted", 2)
   if not ARDOUR.LuaAPI.set_processor_param(proc, kGhost, 0) then fail("setting ghost") end

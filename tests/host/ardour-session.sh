@@ -2,8 +2,10 @@
 # Plays the built module in a real host: a headless Ardour 7 session at
 # 48 kHz (Dummy backend, 120 BPM) with TUNDRIX on a MIDI track. Its Auto Clock
 # plays one kick per beat while the export rolls the transport. Checks the
-# exported audio, then that a saved and reopened session restores the
-# parameters and still plays. Skipped (exit 77) without Ardour or sox.
+# exported audio (with four outputs set up for side-chaining as
+# docs/using.md has it, the master bus carries the main pair alone), then
+# that a saved and reopened session restores the parameters and still plays.
+# Skipped (exit 77) without Ardour or sox.
 #   ardour-session.sh TUNDRIX.so               the VST module
 #   ardour-session.sh --lv2 TUNDRIX.lv2 URI    the LV2 bundle, by its URI
 #   ardour-session.sh --vst3 TUNDRIX.vst3      the VST 3 bundle
@@ -30,8 +32,7 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/cache" "$work/config" "$work/home/.vst" "$work/home/.lv2" "$work/home/.vst3" "$work/formats" \
-  "$work/export"
+mkdir -p "$work/cache" "$work/config" "$work/home" "$work/formats" "$work/export"
 export HOME=$work/home XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 export ARDOUR_EXPORT_FORMATS_PATH=$work/formats
 cp "$here"/ardour-export/* "$work/formats/"
@@ -41,6 +42,7 @@ if [ $format = LV2 ]; then
   # themselves; no scan is needed.
   unset LV2_PATH
   plugins=$HOME/.lv2
+  mkdir -p "$plugins"
   cp -r "$bundle" "$plugins/"
   phase_args=(LV2 "$uri")
 elif [ $format = VST3 ]; then
@@ -49,6 +51,7 @@ elif [ $format = VST3 ]; then
   # trusts it only when it is newer than the bundle.
   plugins=$HOME/.vst3
   phase_args=(VST3 TUNDRIX)
+  mkdir -p "$plugins"
   cp -r "$bundle" "$plugins/"
   find "$plugins/TUNDRIX.vst3" -exec touch -d '-1 minute' {} +
   LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.vst3" > "$work/scan.log" 2>&1 \
@@ -58,11 +61,12 @@ else
   # One user's install as docs/using.md gives it: the module in ~/.vst, and
   # that folder put on the host's search path with the system folders.
   plugins=$HOME/.vst
-  export LXVST_PATH="$HOME/.vst:/usr/local/lib/vst:/usr/lib/vst"
+  export LXVST_PATH="$HOME/.vst:/usr/local/lib/lxvst:/usr/lib/lxvst:/usr/local/lib/vst:/usr/lib/vst"
   phase_args=()
+  mkdir -p ~/.vst
+  cp "$module" ~/.vst/
   # The session program only reads the scanner's cache, and trusts it only
   # when it is newer than the module.
-  cp "$module" "$plugins/TUNDRIX.so"
   touch -d '-1 minute' "$plugins/TUNDRIX.so"
   LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.so" > "$work/scan.log" 2>&1 \
     || { cat "$work/scan.log"; exit 1; }
@@ -130,6 +134,17 @@ default=$(peak "$work/export/default.wav" 0 $((4 * rate)))
 echo "default: peak $default"
 holds "$default" '<' 1.0 || fail "the default export clips"
 check_beats default
+
+# Four outputs for side-chaining with the key pair taken off the master bus:
+# the master carries the main pair alone, silent while Ghost is on.
+check_file flexible-ghosted 2
+holds "$(peak "$work/export/flexible-ghosted.wav" 0 $((2 * rate)))" '==' 0 \
+  || fail "with four outputs and Ghost on the master bus is not silent"
+check_file flexible 4
+flexible=$(peak "$work/export/flexible.wav" 0 $((4 * rate)))
+echo "flexible: peak $flexible"
+holds "$(awk -v a="$flexible" -v b="$default" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" '<' 0.001 \
+  || fail "with four outputs the master bus does not carry the main pair alone"
 
 # Level at its top drives the limiter: the peak holds at its -1 dB ceiling.
 ceiling=0.8913

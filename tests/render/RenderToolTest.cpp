@@ -3,13 +3,16 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sndfile.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -71,18 +74,20 @@ public:
 // With a terminal, the renderer's output goes to a new pseudo-terminal whose
 // other end is left there.
 pid_t start(const Folder& folder, const std::vector<std::string>& args, const std::string& workingFolder = "",
-            int* terminal = nullptr) {
+            int* terminal = nullptr, const std::string& program = kRenderer,
+            const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     const pid_t child = terminal != nullptr ? forkpty(terminal, nullptr, nullptr, nullptr) : fork();
     if (child == 0) {
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) _exit(127);
         if (terminal == nullptr && !freopen((folder.base + "/stdout").c_str(), "w", stdout)) _exit(127);
         if (terminal == nullptr && !freopen((folder.base + "/stderr").c_str(), "w", stderr)) _exit(127);
-        std::vector<char*> argv = {const_cast<char*>(kRenderer)};
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         // The MIDI reader keeps what it had read of a file it rejects.
         setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" TUNDRIX_LEAK_SUPPRESSIONS, 1);
-        execv(kRenderer, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     return child;
@@ -111,6 +116,35 @@ std::string terminalText(int terminal) {
 
 Outcome render(const Folder& folder, const std::vector<std::string>& args, const std::string& workingFolder = "") {
     return waitFor(folder, start(folder, args, workingFolder));
+}
+
+// A shell command line, for pipes; its output streams go beside the folder.
+Outcome shell(const Folder& folder, const std::string& command) {
+    return waitFor(folder, start(folder, {"-c", command}, "", nullptr, "/bin/sh"));
+}
+
+// Reads the terminal until the text appears or the deadline passes; what was read.
+std::string readTerminalUntil(int terminal, const std::string& wanted, std::chrono::seconds bound) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (text.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready = {terminal, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// Waits, bounded, until the folder holds a file: the render has begun writing.
+bool waitForAFile(const Folder& folder) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (folder.files().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return !folder.files().empty();
 }
 
 struct Sound {
@@ -143,8 +177,13 @@ Sound readSound(const std::string& path) {
         ADD_FAILURE() << "cannot read " << path << ": " << sf_strerror(nullptr);
         return sound;
     }
-    sound.samples.resize(static_cast<size_t>(sound.info.frames * sound.info.channels));
-    sf_readf_float(file, sound.samples.data(), sound.info.frames);
+    // Read to the end: a stream written to a pipe does not know its length.
+    std::vector<float> block(static_cast<size_t>(4096 * sound.info.channels));
+    sf_count_t frames = 0;
+    for (sf_count_t n; (n = sf_readf_float(file, block.data(), 4096)) > 0; frames += n) {
+        sound.samples.insert(sound.samples.end(), block.begin(), block.begin() + n * sound.info.channels);
+    }
+    sound.info.frames = frames;
     sf_close(file);
     return sound;
 }
@@ -165,8 +204,8 @@ public:
         add(kQuarter / 8, {static_cast<uint8_t>(0x80 | channel), 36, 0});
         return *this;
     }
-    void save(const std::string& path) {
-        add(0, {0xFF, 0x2F, 0x00});
+    void save(const std::string& path, uint32_t endDelta = 0) {
+        add(endDelta, {0xFF, 0x2F, 0x00});
         std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, kQuarter >> 8, kQuarter & 0xFF,
                                      'M', 'T', 'r', 'k'};
         const auto size = static_cast<uint32_t>(track.size());
@@ -207,13 +246,13 @@ TEST(RenderTool, PatternFilesHaveTheLengthRateAndChannelsAsked) {
         {"a.wav", {}, 4 * 4 * kFramesPerBeat, 48000, 4, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {"a.wav", {"--bars", "3", "--bpm", "90", "--rate", "22050"}, 176400, 22050, 4, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
         {"a.wav",
-         {"--bars", "1", "--rate", "192000", "--output", "main", "--depth", "16"},
+         {"--bars", "1", "-r", "192000", "--output", "main", "--depth", "16"},
          384000,
          192000,
          2,
          SF_FORMAT_WAV | SF_FORMAT_PCM_16},
         {"a.wav",
-         {"--bars", "2", "--bpm", "124", "--output", "key", "--depth", "24"},
+         {"--bars", "2", "--bpm", "124", "--output", "key", "-b", "24"},
          185806,
          48000,
          2,
@@ -225,11 +264,16 @@ TEST(RenderTool, PatternFilesHaveTheLengthRateAndChannelsAsked) {
          2,
          SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
         {"a.flac", {"--bars", "1", "--depth", "16"}, 96000, 48000, 4, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {"A.FLAC", {"--bars", "1"}, 96000, 48000, 4, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"a.Aiff", {"--bars", "1"}, 96000, 48000, 4, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"a.aif", {"--bars", "1", "-b", "32"}, 96000, 48000, 4, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {"a.xyz", {"--bars", "1", "--format", "WAV"}, 96000, 48000, 4, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"a.wav", {"--seconds", "1.5"}, 72000, 48000, 4, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
     };
     for (const Case& c : cases) {
         Folder folder;
         const std::string out = folder / c.file;
-        const Outcome run = render(folder, with({kModule, out}, c.args));
+        const Outcome run = render(folder, with({kModule, out, "--no-tail"}, c.args));
         ASSERT_EQ(run.status, 0) << run.err;
         const Sound sound = readSound(out);
         EXPECT_EQ(sound.info.frames, c.frames) << out;
@@ -279,6 +323,10 @@ TEST(RenderTool, ParametersSetByIdOrNameSoundTheSameAndGhostMutesTheMainPair) {
     const std::string plain = bytesFor({});
     const std::string byId = bytesFor({"--set", "kick=909 Punch", "--set", "swing=62", "--set", "level=-3"});
     const std::string byName = bytesFor({"--set", "Kick=909 Punch", "--set", "Swing=62", "--set", "Kick Level=-3"});
+    const std::string typed = bytesFor({"--set", "KICK=909 punch", "--set", "swing=62%", "--set", "kick level=-3 dB"});
+    const std::string byNumber = bytesFor({"--set", "kick=6", "--set", "SWING=62 %", "--set", "level=-3dB"});
+    EXPECT_TRUE(typed == byId) << "as typed is not the same as by id";
+    EXPECT_TRUE(byNumber == byId) << "a choice by its number is not the same as by name";
     EXPECT_TRUE(byId != plain) << "the settings changed nothing";
     EXPECT_TRUE(byId == byName) << "by name is not the same as by id";
 
@@ -365,8 +413,10 @@ TEST(RenderTool, OneShotsAreEachModelsFullVelocityHitWithItsWholeTail) {
     }
 
     Folder one;
-    ASSERT_EQ(render(one, {kModule, one.path, "--one-shots", "--model", "909 Punch", "--format", "flac"}).status, 0);
-    EXPECT_EQ(one.files(), std::vector<std::string>{"909 Punch.flac"});
+    ASSERT_EQ(render(one, {kModule, one.path, "--one-shots", "--model", "909 punch", "--model", "0", "--format", "flac"})
+                  .status,
+              0);
+    EXPECT_EQ(one.files(), (std::vector<std::string>{"808 Soft Sub.flac", "909 Punch.flac"}));
 }
 
 // A factory sound by name and its file give the same sound, the preset's own:
@@ -386,17 +436,181 @@ TEST(RenderTool, APresetByNameOrByFileRestoresItsSound) {
     EXPECT_FLOAT_EQ(*std::max_element(byName.samples.begin(), byName.samples.end()), 0.65f);
 }
 
+// The last hit of a pattern rings to its end past the last bar, and no hit
+// of the next bar starts; --no-tail cuts at the bar line.
+TEST(RenderTool, APatternsLastHitRingsOutUnlessCut) {
+    Folder folder;
+    const std::vector<std::string> longKick = {"--bars", "1", "--set", "kick=808 Long", "--output", "main"};
+    ASSERT_EQ(render(folder, with({kModule, folder / "tail.wav"}, longKick)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "cut.wav", "--no-tail"}, longKick)).status, 0);
+    const Sound tail = readSound(folder / "tail.wav");
+    const Sound cut = readSound(folder / "cut.wav");
+    ASSERT_EQ(cut.info.frames, 4 * kFramesPerBeat);
+    ASSERT_GT(tail.info.frames, cut.info.frames);
+    EXPECT_TRUE(std::equal(cut.samples.begin(), cut.samples.end(), tail.samples.begin())) << "the bar itself changed";
+    EXPECT_NE(tail.at(tail.info.frames - 1, 0), 0.0f) << "silence after the tail";
+    // The tail only decays: no new hit's onset is louder than what rings.
+    float peak = 0.0f;
+    for (int64_t i = 3 * kFramesPerBeat; i < cut.info.frames; ++i) peak = std::max(peak, std::fabs(tail.at(i, 0)));
+    for (int64_t i = cut.info.frames; i < tail.info.frames; ++i) {
+        ASSERT_LE(std::fabs(tail.at(i, 0)), peak) << "a hit after the last bar, at " << i;
+    }
+}
+
+// A MIDI render ends when its last note has rung out, not at a later End of
+// Track, unless --to-end-of-track asks for it; a MIDI file also comes
+// through a pipe.
+TEST(RenderTool, MidiRendersEndAfterTheLastNoteUnlessToTheEndOfTrack) {
+    Folder folder;
+    // One note at 0, its note-off a 32nd later, End of Track at 8 beats.
+    MidiBytes().tempo(0, 120.0).note(0, 0, 127).save(folder / "late-end.mid", 8 * kQuarter - kQuarter / 8);
+    const std::vector<std::string> shortMain = with({"--output", "main"}, kShortKick);
+    ASSERT_EQ(render(folder, with({kModule, folder / "a.wav", "--midi", folder / "late-end.mid"}, shortMain)).status, 0);
+    const Sound toNote = readSound(folder / "a.wav");
+    EXPECT_EQ(toNote.info.frames, kFramesPerBeat / 8) << "the short kick has died away by its note-off";
+    ASSERT_EQ(render(folder, with({kModule, folder / "b.wav", "--midi", folder / "late-end.mid", "--to-end-of-track"},
+                                  shortMain))
+                  .status,
+              0);
+    EXPECT_EQ(readSound(folder / "b.wav").info.frames, 8 * kFramesPerBeat);
+    // A long kick rings past its note-off, unless the tail is cut there.
+    const std::vector<std::string> longKick = {"--midi", folder / "late-end.mid", "--set", "kick=808 Long"};
+    ASSERT_EQ(render(folder, with({kModule, folder / "long.wav"}, longKick)).status, 0);
+    EXPECT_GT(readSound(folder / "long.wav").info.frames, kFramesPerBeat);
+    ASSERT_EQ(render(folder, with({kModule, folder / "cut.wav", "--no-tail"}, longKick)).status, 0);
+    EXPECT_EQ(readSound(folder / "cut.wav").info.frames, kFramesPerBeat / 8);
+    const Outcome piped = shell(folder, "cat '" + folder / "late-end.mid" + "' | '" + kRenderer + "' '" + kModule +
+                                            "' '" + folder / "c.wav" + "' --midi - --output main --set 'kick=909 Snap'"
+                                            " --set decay=30");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(readSound(folder / "c.wav").samples == toNote.samples);
+}
+
+// 16-bit files are dithered by default (TPDF, from a fixed seed: the same
+// render gives the same file), rounded without; neither truncates.
+TEST(RenderTool, SixteenBitFilesAreDitheredReproduciblyUnlessAskedNotTo) {
+    Folder folder;
+    const std::vector<std::string> oneBar = {"--bars", "1", "--output", "main", "--set", "level=-20"};
+    ASSERT_EQ(render(folder, with({kModule, folder / "float.wav"}, oneBar)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "d1.wav", "-b", "16"}, oneBar)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "d2.wav", "-b", "16"}, oneBar)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "round.wav", "-b", "16", "--no-dither"}, oneBar)).status, 0);
+    EXPECT_TRUE(slurp(folder / "d1.wav") == slurp(folder / "d2.wav")) << "dither differs between renders";
+    const Sound exact = readSound(folder / "float.wav");
+    const auto errors = [&](const std::string& name) {
+        const Sound sound = readSound(folder / name);
+        std::vector<double> steps;
+        for (size_t i = 0; i < exact.samples.size(); ++i) {
+            if (exact.samples[i] == 0.0f) {
+                EXPECT_EQ(sound.samples[i], 0.0f) << name << ": digital silence is not silent at " << i;
+                continue;
+            }
+            steps.push_back((static_cast<double>(sound.samples[i]) - exact.samples[i]) * 32768.0);
+        }
+        return steps;
+    };
+    const auto mean = [](const std::vector<double>& v) {
+        double sum = 0.0;
+        for (double x : v) sum += x;
+        return sum / static_cast<double>(v.size());
+    };
+    const std::vector<double> dithered = errors("d1.wav");
+    const std::vector<double> rounded = errors("round.wav");
+    ASSERT_GT(dithered.size(), 10000u);
+    EXPECT_NEAR(mean(dithered), 0.0, 0.02);
+    EXPECT_NEAR(mean(rounded), 0.0, 0.02);
+    double dithered2 = 0.0;
+    for (double e : dithered) dithered2 += e * e;
+    // TPDF of one step either way adds a variance of 1/6 to rounding's 1/12.
+    EXPECT_NEAR(dithered2 / static_cast<double>(dithered.size()), 0.25, 0.03);
+    for (double e : rounded) ASSERT_LE(std::fabs(e), 0.5 + 1e-6);
+    for (double e : dithered) ASSERT_LE(std::fabs(e), 1.5 + 1e-6);
+}
+
+// A preset's own values win, Ghost included; factory sounds are found by
+// name in any case in a folder named by --presets or TUNDRIX_PRESETS, also
+// by a renderer that sits somewhere else.
+TEST(RenderTool, APresetsGhostWinsAndPresetsAreFoundWhereNamed) {
+    Folder folder;
+    const std::vector<std::string> mainBar = {"--bars", "1", "--output", "main"};
+    ASSERT_EQ(render(folder, with({kModule, folder / "a.wav", "--preset", "Side-chain Pulse"}, mainBar)).status, 0);
+    EXPECT_EQ(readSound(folder / "a.wav").firstSound(0), -1) << "the preset's Ghost was overridden";
+    ASSERT_EQ(render(folder, with({kModule, folder / "b.wav", "--preset", "Side-chain Pulse", "--set", "ghost=off"},
+                                  mainBar))
+                  .status,
+              0);
+    EXPECT_NE(readSound(folder / "b.wav").firstSound(0), -1);
+
+    const std::string copy = folder.base + "/renderer";
+    ASSERT_EQ(std::system(("cp '" + std::string(kRenderer) + "' '" + copy + "'").c_str()), 0);
+    const std::vector<std::string> args = {kModule, folder / "c.wav", "--preset", "soft sub", "--bars", "1"};
+    const Outcome none = waitFor(folder, start(folder, args, "", nullptr, copy));
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no factory sounds were found in "), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("--presets DIR"), std::string::npos) << none.err;
+    const Outcome named = waitFor(folder, start(folder, with(args, {"--presets", TUNDRIX_PRESETS_DIR}), "", nullptr, copy));
+    EXPECT_EQ(named.status, 0) << named.err;
+    const Outcome variable =
+        waitFor(folder, start(folder, args, "", nullptr, copy, {{"TUNDRIX_PRESETS", TUNDRIX_PRESETS_DIR}}));
+    EXPECT_EQ(variable.status, 0) << variable.err;
+}
+
+// What is already at the output: a plain file is replaced and keeps its
+// mode, a symbolic link is written through to its target and stays a link,
+// and "-" is standard output, a file or a pipe.
+TEST(RenderTool, OutputsReplaceFilesInPlaceAndWriteThroughLinksAndToStandardOutput) {
+    Folder folder;
+    const std::vector<std::string> oneBar = {"--bars", "1", "--no-tail", "-q"};
+    const std::string out = folder / "a.wav";
+    std::ofstream(out) << "old";
+    ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+    ASSERT_EQ(render(folder, with({kModule, out}, oneBar)).status, 0);
+    struct stat status = {};
+    ASSERT_EQ(stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+    EXPECT_EQ(readSound(out).info.frames, 4 * kFramesPerBeat);
+
+    const std::string target = folder / "target.wav";
+    const std::string link = folder / "link.wav";
+    std::ofstream(target) << "old";
+    ASSERT_EQ(symlink("target.wav", link.c_str()), 0);
+    ASSERT_EQ(render(folder, with({kModule, link}, oneBar)).status, 0);
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced";
+    EXPECT_TRUE(slurp(target) == slurp(out)) << "the target did not get the sound";
+
+    // Standard output is the test's file here, and a pipe below.
+    const Outcome toFile = render(folder, with({kModule, "-"}, oneBar));
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_TRUE(toFile.out == slurp(out)) << "standard output is not the same WAV";
+    // A reader that goes away early ends the render as SIGPIPE does.
+    const Outcome cut = shell(folder, "bash -c \"'" + std::string(kRenderer) + "' '" + kModule +
+                                          "' - --bars 1000 | head -c 100 > /dev/null; exit \\${PIPESTATUS[0]}\"");
+    EXPECT_EQ(cut.status, 128 + SIGPIPE) << cut.err;
+    EXPECT_EQ(cut.err, "tundrix-render: interrupted by SIGPIPE: standard output ends early\n");
+    for (const std::string& format : {std::string("wav"), std::string("flac")}) {
+        const std::string piped = folder / ("piped." + format);
+        const Outcome run = shell(folder, "'" + std::string(kRenderer) + "' '" + kModule +
+                                              "' - --bars 1 --no-tail -q -b 16 --format " + format + " | cat > '" +
+                                              piped + "'");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Sound sound = readSound(piped);
+        EXPECT_EQ(sound.info.frames, 4 * kFramesPerBeat) << format;
+        EXPECT_EQ(sound.info.channels, 4) << format;
+    }
+}
+
 TEST(RenderTool, ListShowsEveryParameterFromThePluginsDescriptor) {
     Folder folder;
     const Outcome run = render(folder, {kModule, "--list"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> rows = {
-        "| level     | Kick Level   | -40 to 6         | dB   | -9           |",
-        "| ghost     | Ghost        | Off, On          |      | On           |",
-        "| pattern   | Pattern      | 0 to 4           |      | Four Floor   | Four Floor, Offbeat, Half Time, "
-        "Eighths, Custom 16",
-        "| release   | W1 Release   | 10 to 1000 (log) | ms   | 120          |",
-        "| step16    | Step 16      | Off, On          |      | Off          |",
+        "| level     | Kick Level   | -40 to 6 dB                | -9 dB        |",
+        "| ghost     | Ghost        | On or Off                  | On           |",
+        "| pattern   | Pattern      | a choice by name or 0 to 4 | Four Floor   | 0 Four Floor, 1 Offbeat, 2 Half Time, "
+        "3 Eighths, 4 Custom 16",
+        "| release   | W1 Release   | 10 to 1000 ms (log)        | 120 ms       |",
+        "| step16    | Step 16      | On or Off                  | Off          |",
     };
     for (const std::string& row : rows) EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + 32) << "a heading, a rule, 32 parameters";
@@ -416,14 +630,19 @@ TEST(RenderTool, HelpAndVersionExitZero) {
     Folder folder;
     const Outcome help = render(folder, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("--one-shots"), std::string::npos);
+    for (const char* part : {"Usage: tundrix-render MODULE OUTPUT", "Examples:", "--one-shots", "Exit status: 0"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(render(folder, {"-h"}).out, help.out);
     const Outcome version = render(folder, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "tundrix-render " TUNDRIX_VERSION "\n");
 }
 
-// Every error is one line on standard error and a non-zero status, and
-// leaves no file behind, nor touches a file already there.
+// Every refusal is one line on standard error with its status (2 for the
+// command line, 1 for a render that cannot be done, 128 + the signal that
+// ended one), and leaves no file behind, nor touches a file or a special
+// file already there.
 TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
     Folder folder;
     const std::string out = folder / "a.wav";
@@ -436,70 +655,156 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         bytes.replace(16, 4, "Othr");
         std::ofstream(otherFxp, std::ios::binary) << bytes;
     }
-    const std::vector<std::string> kickTakes = {
+    // Outputs that are not plain files of their own.
+    const std::string fifo = folder / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string linked = folder / "linked.wav";
+    std::ofstream(folder.base + "/other.wav") << "kept";
+    ASSERT_EQ(link((folder.base + "/other.wav").c_str(), linked.c_str()), 0);
+    const std::string dangling = folder / "dangling.wav";
+    ASSERT_EQ(symlink((folder.base + "/nowhere.wav").c_str(), dangling.c_str()), 0);
+    // MIDI files that would render nothing.
+    const std::string cut = folder.base + "/cut.mid";
+    const std::string tempoOnly = folder.base + "/tempo.mid";
+    MidiBytes().tempo(0, 120.0).save(tempoOnly);
+    {
+        MidiBytes().tempo(0, 120.0).note(0, 0, 127).note(kQuarter, 0, 127).save(cut);
+        const std::string whole = slurp(cut);
+        std::ofstream(cut, std::ios::binary | std::ios::trunc) << whole.substr(0, 30);
+    }
+    // A whole track, where the header announces two.
+    const std::string missingTrack = folder.base + "/missing-track.mid";
+    {
+        MidiBytes().tempo(0, 120.0).note(0, 0, 127).save(missingTrack);
+        std::string bytes = slurp(missingTrack);
+        bytes[11] = 2;
+        std::ofstream(missingTrack, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    const std::string kickTakes =
         "it takes one of \"808 Soft Sub\", \"808 Deep\", \"808 Tight\", \"808 Long\", \"808 Driven\", "
-        "\"909 Classic\", \"909 Punch\", \"909 Deep\", \"909 Hard\", \"909 Snap\""};
+        "\"909 Classic\", \"909 Punch\", \"909 Deep\", \"909 Hard\", \"909 Snap\" (or 0 to 9)";
+    constexpr int kUsage = 2;
+    constexpr int kFailed = 1;
     struct Case {
         std::vector<std::string> args;
+        int status;
         std::string says;
+        int signal = 0;  // sent once the render has begun writing
     };
-    const std::vector<Case> cases = {
-        {{}, "MODULE is required"},
-        {{kModule}, "OUTPUT is required"},
-        {{kModule, out, "--loud"}, "--loud"},
-        {{kModule, out, "--bars"}, "--bars"},
-        {{kModule, out, "--bars", "-1"}, "--bars: Value -1 not in range 1 to 100000"},
-        {{kModule, out, "--bars", "four"}, "--bars"},
-        {{kModule, out, "--bpm", "0"}, "--bpm: Value 0 not in range"},
-        {{kModule, out, "--bpm", "-120"}, "--bpm: Value -120 not in range"},
-        {{kModule, out, "--start", "-1"}, "--start: Value -1 not in range"},
-        {{kModule, out, "--rate", "8000"}, "--rate: Value 8000 not in range 22050 to 192000"},
-        {{kModule, out, "--rate", "200000"}, "--rate: Value 200000 not in range 22050 to 192000"},
-        {{kModule, out, "--output", "left"}, "--output"},
-        {{kModule, out, "--depth", "32"}, "--depth"},
-        {{kModule, out, "--format", "flac", "--depth", "float"}, "FLAC holds 16-bit or 24-bit samples, not float"},
-        {{kModule, out, "--midi", text, "--bars", "2"}, "--bars excludes --midi"},
-        {{kModule, out, "--model", "909 Punch"}, "--model requires --one-shots"},
+    std::vector<Case> cases = {
+        {{}, kUsage, "MODULE is required"},
+        {{kModule}, kUsage, "OUTPUT is required"},
+        {{kModule, out, "--loud"}, kUsage, "--loud"},
+        {{kModule, out, "--bars"}, kUsage, "--bars"},
+        {{kModule, out, "--bars", "-1"}, kUsage, "--bars takes a whole number from 1 to 100000, got -1"},
+        {{kModule, out, "--bars", "abc"}, kUsage, "--bars takes a whole number from 1 to 100000, got abc"},
+        {{kModule, out, "--bars", "2.5"}, kUsage, "--bars takes a whole number from 1 to 100000, got 2.5"},
+        {{kModule, out, "--bpm", "19.9"}, kUsage, "--bpm takes 20 to 400, got 19.9"},
+        {{kModule, out, "--bpm", "nan"}, kUsage, "--bpm takes 20 to 400, got nan"},
+        {{kModule, out, "--bpm", "inf"}, kUsage, "--bpm takes 20 to 400, got inf"},
+        {{kModule, out, "--bpm", "0x40"}, kUsage, "--bpm takes 20 to 400, got 0x40"},
+        {{kModule, out, "--start", "-1"}, kUsage, "--start takes 0 to 100000, got -1"},
+        {{kModule, out, "--rate", "8000"}, kUsage, "--rate takes a whole number from 22050 to 192000, got 8000"},
+        {{kModule, out, "-r", "200000"}, kUsage, "--rate takes a whole number from 22050 to 192000, got 200000"},
+        {{kModule, out, "--seconds", "0"}, kUsage, "--seconds takes 0.001 to 86400, got 0"},
+        {{kModule, out, "--seconds", "2", "--bars", "2"}, kUsage, "excludes --seconds"},
+        {{kModule, out, "--output", "left"}, kUsage, "--output"},
+        {{kModule, out, "--depth", "8"}, kUsage, "--depth takes 16, 24 or float, got 8"},
+        {{kModule, folder / "a.ogg", "-b", "16"}, kUsage, "Ogg Vorbis has no sample depth"},
+        {{kModule, folder / "a.xyz"}, kUsage, "cannot tell the format from the name " + folder / "a.xyz"},
+        {{kModule, folder / "a"}, kUsage, "cannot tell the format from the name " + folder / "a"},
+        {{kModule, out, "--format", "mp3"}, kUsage, "--format takes wav, flac, aiff or ogg, got mp3"},
+        {{kModule, out, "--format", "flac", "--depth", "float"}, kFailed, "FLAC holds 16-bit or 24-bit samples"},
+        {{kModule, out, "--midi", text, "--bars", "2"}, kUsage, "--bars excludes --midi"},
+        {{kModule, out, "--to-end-of-track"}, kUsage, "--to-end-of-track requires --midi"},
+        {{kModule, out, "--model", "909 Punch"}, kUsage, "--model requires --one-shots"},
+        {{kModule, "-", "--one-shots"}, kUsage, "--one-shots writes files into a folder"},
         {{kModule, folder.path, "--one-shots", "--model", "909 Soft"},
+         kFailed,
          "no model \"909 Soft\": the models are 808 Soft Sub"},
-        {{kModule, out, "--set", "level=abc"}, "Kick Level: level does not take \"abc\": it takes -40 to 6 dB"},
-        {{kModule, out, "--set", "level=100"}, "Kick Level: level does not take \"100\": it takes -40 to 6 dB"},
-        {{kModule, out, "--set", "level=-3dB"}, "Kick Level: level does not take \"-3dB\""},
-        {{kModule, out, "--set", "kick=8"}, "Kick: kick does not take \"8\": " + kickTakes[0]},
-        {{kModule, out, "--set", "kick=909 hard"}, "Kick: kick does not take \"909 hard\": " + kickTakes[0]},
-        {{kModule, out, "--set", "ghost=yes"}, "Ghost: ghost does not take \"yes\": it takes On or Off"},
-        {{kModule, out, "--set", "Swing=90"}, "Swing: swing does not take \"90\": it takes 50 to 75 %"},
-        {{kModule, out, "--set", "loudness=3"}, "no parameter \"loudness\": the ids are level, kick, ghost"},
-        {{kModule, out, "--set", "level"}, "--set takes ID=VALUE or NAME=VALUE, not \"level\""},
-        {{kModule, out, "--preset", "Deep"}, "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
+        {{kModule, out, "--set", "level=abc"}, kFailed, "Kick Level: level does not take \"abc\": it takes -40 to 6 dB"},
+        {{kModule, out, "--set", "level=100"}, kFailed, "Kick Level: level does not take \"100\": it takes -40 to 6 dB"},
+        {{kModule, out, "--set", "level=-3 ms"}, kFailed, "level does not take \"-3 ms\": it takes -40 to 6 dB, in dB"},
+        {{kModule, out, "--set", "level=nan"}, kFailed, "level does not take \"nan\""},
+        {{kModule, out, "--set", "kick=10"}, kFailed, "Kick: kick does not take \"10\": " + kickTakes},
+        {{kModule, out, "--set", "kick=909 hardest"}, kFailed, "kick does not take \"909 hardest\": " + kickTakes},
+        {{kModule, out, "--set", "ghost=yes"}, kFailed, "Ghost: ghost does not take \"yes\": it takes On or Off"},
+        {{kModule, out, "--set", "Swing=90%"}, kFailed, "Swing: swing does not take \"90%\": it takes 50 to 75 %"},
+        {{kModule, out, "--set", "loudness=3"}, kFailed, "no parameter \"loudness\": the ids are level, kick, ghost"},
+        {{kModule, out, "--set", "level"}, kFailed, "--set takes ID=VALUE or NAME=VALUE, not \"level\""},
+        {{kModule, out, "--preset", "Deep"}, kFailed, "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
+        {{kModule, out, "--preset", "Deep", "--presets", folder / "none"},
+         kFailed,
+         "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
         {{kModule, out, "--preset", folder / "none.fxp"},
+         kFailed,
          "cannot read the preset " + folder / "none.fxp" + ": No such file or directory"},
-        {{kModule, out, "--preset", text}, "the preset " + text + ": not a VST preset file (no CcnK header)"},
-        {{kModule, out, "--preset", otherFxp}, "the preset " + otherFxp + " is for another plug-in"},
+        {{kModule, out, "--preset", text}, kFailed, "the preset " + text + ": not a VST preset file (no CcnK header)"},
+        {{kModule, out, "--preset", otherFxp}, kFailed, "the preset " + otherFxp + " is for another plug-in"},
         {{folder / "none.so", out},
+         kFailed,
          "cannot load " + folder / "none.so" + ": " + folder / "none.so" +
              ": cannot open shared object file: No such file or directory"},
-        {{text, out}, "cannot load " + text},
-        {{TUNDRIX_NO_ENTRY_PATH, out}, "has no VSTPluginMain: it is not a VST module"},
-        {{TUNDRIX_OTHER_MODULE_PATH, out}, "is not TUNDRIX: it does not describe itself"},
+        {{text, out}, kFailed, "cannot load " + text},
+        {{TUNDRIX_NO_ENTRY_PATH, out}, kFailed, "has no VSTPluginMain: it is not a VST module"},
+        {{TUNDRIX_OTHER_MODULE_PATH, out}, kFailed, "is not TUNDRIX: it does not describe itself"},
         {{kModule, out, "--midi", folder / "none.mid"},
+         kFailed,
          "cannot read MIDI file " + folder / "none.mid" + ": No such file"},
-        {{kModule, out, "--midi", text}, "cannot read MIDI file " + text + ": "},
-        {{kModule, folder / "no/a.wav"}, "cannot write " + folder / "no/a.wav" + ": no folder " + folder / "no"},
-        {{kModule, "/dev/null/a.wav"}, "cannot write /dev/null/a.wav: Not a directory"},
-        {{kModule, folder.path}, "cannot write " + folder.path + ": it is a folder"},
+        {{kModule, out, "--midi", text}, kFailed, "cannot read MIDI file " + text + ": not a standard MIDI file"},
+        {{kModule, out, "--midi", folder.path}, kFailed, "cannot read MIDI file " + folder.path + ": it is a folder"},
+        {{kModule, out, "--midi", cut}, kFailed, "cannot read MIDI file " + cut + ": cut short"},
+        {{kModule, out, "--midi", missingTrack},
+         kFailed,
+         "cannot read MIDI file " + missingTrack + ": cut short: it announces 2 tracks and holds 1"},
+        {{kModule, out, "--midi", tempoOnly}, kFailed, "the MIDI file " + tempoOnly + " holds no note-on"},
+        {{kModule, folder / "no/a.wav"}, kFailed, "cannot write " + folder / "no/a.wav" + ": no folder " + folder / "no"},
+        {{kModule, "/dev/null/a.wav"}, kFailed, "cannot write /dev/null/a.wav: Not a directory"},
+        {{kModule, folder.path, "--format", "wav"}, kFailed, "cannot write " + folder.path + ": it is a folder"},
+        {{kModule, "/dev/full", "--format", "wav"}, kFailed, "cannot write /dev/full: it is a character device"},
+        {{kModule, "/dev/null", "--format", "wav"}, kFailed, "cannot write /dev/null: it is a character device"},
+        {{kModule, fifo}, kFailed, "cannot write " + fifo + ": it is a named pipe"},
+        {{kModule, linked}, kFailed, "cannot write " + linked + ": it has 2 hard links"},
+        {{kModule, dangling}, kFailed, "cannot write " + dangling + ": it is a link to nothing"},
+        {{kModule, out, "-n"}, kFailed, "not writing " + out + ": it exists, and --no-clobber keeps it"},
+        {{kModule, out, "--no-clobber"}, kFailed, "--no-clobber keeps it"},
     };
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
+        cases.push_back({{kModule, folder / "long.wav", "--bars", "100000"},
+                         128 + signal,
+                         std::string("interrupted by SIG") + sigabbrev_np(signal) + ": nothing written",
+                         signal});
+    }
+    std::ofstream(out) << "kept";
+    const std::vector<std::string> before = folder.files();
     for (const Case& c : cases) {
         std::ofstream(out) << "kept";
-        const Outcome run = render(folder, c.args);
         const std::string line = c.args.empty() ? "(none)" : c.args.back();
-        EXPECT_NE(run.status, 0) << line;
+        Outcome run;
+        if (c.signal == 0) {
+            run = render(folder, c.args);
+        } else {
+            const pid_t child = start(folder, c.args);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (folder.files() == before && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_NE(folder.files(), before) << "the render never began writing";
+            kill(child, c.signal);
+            run = waitFor(folder, child);
+        }
+        EXPECT_EQ(run.status, c.status) << line << ": " << run.err;
         EXPECT_EQ(run.err.rfind("tundrix-render: ", 0), 0u) << line << ": " << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << line << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << line << ": " << run.err;
-        EXPECT_EQ(folder.files(), (std::vector<std::string>{"a.wav", "text.txt"})) << line;
+        EXPECT_EQ(folder.files(), before) << line;
         EXPECT_EQ(slurp(out), "kept") << line;
     }
+    struct stat status = {};
+    EXPECT_TRUE(stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode)) << "/dev/full is no longer a device";
+    EXPECT_TRUE(lstat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "the named pipe was replaced";
+    EXPECT_TRUE(lstat(linked.c_str(), &status) == 0 && status.st_nlink == 2) << "the hard link was parted";
+    EXPECT_TRUE(lstat(dangling.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) << "the link was replaced";
 }
 
 // A long render streams: its peak memory is that of a short one, and its
@@ -511,9 +816,9 @@ TEST(RenderTool, LongRendersRunInFlatMemoryWithTheRightLength) {
     Folder folder;
     const std::vector<std::string> cheap = {"--bpm", "400",     "--rate", "22050", "--output",
                                             "main",  "--depth", "16",     "--set", "kick=909 Snap"};
-    const Outcome small = render(folder, with({kModule, folder / "small.wav", "--bars", "28"}, cheap));
+    const Outcome small = render(folder, with({kModule, folder / "small.wav", "--bars", "28", "--no-tail"}, cheap));
     ASSERT_EQ(small.status, 0) << small.err;
-    const Outcome large = render(folder, with({kModule, folder / "large.wav", "--bars", "2800"}, cheap));
+    const Outcome large = render(folder, with({kModule, folder / "large.wav", "--bars", "2800", "--no-tail"}, cheap));
     ASSERT_EQ(large.status, 0) << large.err;
     // 2800 bars of 4 beats at 400 BPM, 22050 frames a second.
     EXPECT_EQ(readSound(folder / "large.wav").info.frames, 37044000);
@@ -521,29 +826,35 @@ TEST(RenderTool, LongRendersRunInFlatMemoryWithTheRightLength) {
     EXPECT_EQ(large.err, "") << "a progress line where there is no terminal";
 }
 
-// An interrupted render removes its temporary file and leaves no output. On
-// a terminal, a render that has run past a second shows a progress line,
-// unless it is asked to be quiet.
+// On a terminal, a render that has run past a second shows a progress line,
+// unless it is asked to be quiet; Ctrl-C ends it with status 130 and removes
+// its temporary file. The quiet render starts first, so once the other shows
+// its line, the quiet one has run as long.
 TEST(RenderTool, InterruptedRenderLeavesNothingAndShowsProgressUnlessQuiet) {
-    for (const bool quiet : {false, true}) {
-        Folder folder;
-        std::vector<std::string> args = {kModule, folder / "a.wav", "--bars", "100000"};
-        if (quiet) args.push_back("--quiet");
-        int terminal = -1;
-        const pid_t child = start(folder, args, "", &terminal);
-        for (int i = 0; i < 2000 && folder.files().empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_FALSE(folder.files().empty()) << "no temporary file appeared";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        kill(child, SIGINT);
-        const Outcome run = waitFor(folder, child);
-        const std::string text = terminalText(terminal);
-        EXPECT_NE(run.status, 0);
-        EXPECT_NE(text.find("tundrix-render: interrupted"), std::string::npos) << text;
-        EXPECT_EQ(text.find("\rrendering: ") != std::string::npos, !quiet) << text;
-        EXPECT_TRUE(folder.files().empty());
+    Folder quietFolder;
+    Folder loudFolder;
+    int quietTerminal = -1;
+    int loudTerminal = -1;
+    const pid_t quiet =
+        start(quietFolder, {kModule, quietFolder / "a.wav", "--bars", "100000", "--quiet"}, "", &quietTerminal);
+    ASSERT_TRUE(waitForAFile(quietFolder)) << "no temporary file appeared";
+    const pid_t loud = start(loudFolder, {kModule, loudFolder / "a.wav", "--bars", "100000"}, "", &loudTerminal);
+    const std::string shown = readTerminalUntil(loudTerminal, "\rrendering: ", std::chrono::seconds(60));
+    kill(quiet, SIGINT);
+    kill(loud, SIGINT);
+    const Outcome quietRun = waitFor(quietFolder, quiet);
+    const Outcome loudRun = waitFor(loudFolder, loud);
+    const std::string quietText = terminalText(quietTerminal);
+    const std::string loudText = shown + terminalText(loudTerminal);
+    EXPECT_EQ(quietRun.status, 130);
+    EXPECT_EQ(loudRun.status, 130);
+    EXPECT_NE(loudText.find("\rrendering: "), std::string::npos) << loudText;
+    EXPECT_EQ(quietText.find("\rrendering: "), std::string::npos) << quietText;
+    for (const std::string& text : {quietText, loudText}) {
+        EXPECT_NE(text.find("tundrix-render: interrupted by SIGINT: nothing written"), std::string::npos) << text;
     }
+    EXPECT_TRUE(quietFolder.files().empty());
+    EXPECT_TRUE(loudFolder.files().empty());
 }
 
 }  // namespace

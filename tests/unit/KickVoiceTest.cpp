@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/FlushToZero.h"
@@ -39,6 +40,30 @@ struct VoiceRig {
     KickVoice voice;
     ClickNoise noise;
 };
+
+// Each way the bank can be run over a stretch without hits, by name.
+struct BankPath {
+    const char* name;
+    void (*render)(tundrix::VoiceBank&, ClickNoise&, const float*, float, const VoiceTiming&, float*, float*, int);
+};
+
+std::vector<BankPath> bankPaths() {
+    std::vector<BankPath> paths;
+    paths.push_back(
+        {"scalar per sample", [](tundrix::VoiceBank& bank, ClickNoise& noise, const float* table, float drive,
+                                 const VoiceTiming& timing, float* kick, float* pulse, int count) {
+             for (int n = 0; n < count; ++n) {
+                 const VoiceOutput out = renderBankScalar(bank, noise, table, drive, timing);
+                 kick[n] = out.kick;
+                 pulse[n] = out.pulse;
+             }
+         }});
+    paths.push_back({"scalar block", renderBankBlockScalar});
+#if defined(TUNDRIX_BANK_LANES)
+    paths.push_back({"lane block", renderBankBlockLanes});
+#endif
+    return paths;
+}
 
 TEST(KickVoice, SoftSubSweepsFrom140TowardsFiftyAndFallsSixtyDecibelsIn450ms) {
     mpc::FlushToZeroScope flushToZero;
@@ -151,6 +176,50 @@ TEST(KickVoice, PitchIsHeldAtTheNyquistGuardAtVeryLowRates) {
     EXPECT_NEAR(rig.nextStepHz(), 86.0, 0.001);
     for (int n = 0; n < 200; ++n) rig.step();
     EXPECT_NEAR(rig.nextStepHz(), 50.0, 0.1);
+}
+
+// A voice whose next step lands its phase on exactly one cycle: 0.75 plus
+// 11025 Hz at 44.1 kHz. Past the click, with the amplitude held at 1.
+KickVoice voiceLandingOnAWholeCycle() {
+    KickVoice voice;
+    voice.active = true;
+    voice.phase = 0.75f;
+    voice.baseHz = 11025.0f;
+    voice.ampEnv = 1.0f;
+    voice.ampDecay = 1.0f;
+    voice.sweepDecay = 1.0f;
+    voice.age = 10000.0f;
+    return voice;
+}
+
+// The phase wraps to 0 there, so the table is read at entry 0 and the sample
+// is exactly 0; read at the guard point it would take the entry beyond it.
+// Every path through the bank on its own.
+TEST(KickVoice, PhaseLandingOnAWholeCycleWrapsToZero) {
+    mpc::FlushToZeroScope flushToZero;
+    const VoiceTiming timing = voiceTimingFor(44100.0);
+    float table[kSineTableSize + 2];
+    fillSineTable(table);
+    table[kSineTableSize + 1] = std::numeric_limits<float>::quiet_NaN();
+    {
+        KickVoice voice = voiceLandingOnAWholeCycle();
+        ClickNoise noise;
+        const VoiceOutput out = renderVoice(voice, noise, table, 1.0f, timing);
+        EXPECT_EQ(voice.phase, 0.0f);
+        EXPECT_EQ(out.kick, 0.0f);
+    }
+    for (const BankPath& path : bankPaths()) {
+        for (const int voices : {1, 4}) {
+            tundrix::VoiceBank bank;
+            for (int slot = 0; slot < voices; ++slot) bank.set(slot, voiceLandingOnAWholeCycle());
+            ClickNoise noise;
+            float kick[1];
+            float pulse[1];
+            path.render(bank, noise, table, 1.0f, timing, kick, pulse, 1);
+            EXPECT_EQ(bank.phase[0], 0.0f) << path.name << " " << voices;
+            EXPECT_EQ(kick[0], 0.0f) << path.name << " " << voices;
+        }
+    }
 }
 
 // The bank inside the instrument.
@@ -310,57 +379,100 @@ uint32_t bitsOf(float x) {
     return bits;
 }
 
+// A bank run by one of the stretch renderers, catching up with the
+// per-sample banks whenever a hit or a Drive change comes.
+struct StretchBank {
+    BankPath path;
+    tundrix::VoiceBank bank;
+    ClickNoise noise;
+    int rendered = 0;
+    int piece = 0;
+
+    // Renders up to sample end in pieces of varying length and compares each
+    // sample with the full formulas' sums.
+    int catchUp(int end, float drivePercent, const float* table, const VoiceTiming& timing,
+                const std::vector<VoiceOutput>& full, double rate) {
+        static const int kPieces[] = {64, 1, 17, 63, 5, 64, 40, 2, 64, 3};
+        int mismatches = 0;
+        while (rendered < end) {
+            const int count = std::min(end - rendered, kPieces[piece++ % 10]);
+            float kick[kBankBlock];
+            float pulse[kBankBlock];
+            path.render(bank, noise, table, driveGain(drivePercent), timing, kick, pulse, count);
+            for (int k = 0; k < count && mismatches < 3; ++k) {
+                const VoiceOutput& want = full[static_cast<size_t>(rendered + k)];
+                if (bitsOf(kick[k]) != bitsOf(want.kick) || bitsOf(pulse[k]) != bitsOf(want.pulse)) {
+                    ++mismatches;
+                    ADD_FAILURE() << path.name << ", rate " << rate << " sample " << rendered + k << ": " << kick[k]
+                                  << " " << want.kick << " / " << pulse[k] << " " << want.pulse;
+                }
+            }
+            rendered += count;
+        }
+        return mismatches;
+    }
+};
+
 // Overlapping hits of every model at rates where the pitch ceiling and the
 // age bounds fall between floats, with Drive moving while they sound: the
-// instrument's bank, and the scalar and lane banks on their own.
+// instrument's bank sample by sample, and each bank path on its own in
+// stretches between hits. Dense hits keep four slots sounding; sparse short
+// ones leave one to three, ending in the middle of stretches.
 TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
     mpc::FlushToZeroScope flushToZero;
-    const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 7919.3, 300.0, 191999.7};
-    for (const double rate : rates) {
-        TUNDRIX plugin;
-        plugin.sampleRate = rate;
-        plugin.startBlock(64);
-        DirectBank direct(rate);
-        tundrix::VoiceBank scalar;
-        ClickNoise scalarNoise;
-        tundrix::VoiceBank lanes;
-        ClickNoise lanesNoise;
-        int hits = 0;
-        int mismatches = 0;
-        for (int n = 0; n < 40000 && mismatches == 0; ++n) {
-            if (n % 1500 == 0) {
-                const int model = hits % kNumKickModels;
-                const float velocity = 0.3f + 0.07f * static_cast<float>(hits % 10);
-                plugin.setParameterPlain(kKick, static_cast<float>(model));
-                plugin.setParameterPlain(kClick, 10.0f * static_cast<float>(hits % 11));
-                plugin.setParameterPlain(kDecay, 30.0f + 17.0f * static_cast<float>(hits % 10));
-                plugin.triggerKick(velocity);
-                const HitSettings hit{plugin.getParameterPlain(kTune), plugin.getParameterPlain(kDecay),
-                                      plugin.getParameterPlain(kClick), velocity};
-                const int slot = hits % kNumVoices;
-                direct.start(slot, kickModels[model], hit);
-                KickVoice voice;
-                startKick(voice, kickModels[model], hit, static_cast<float>(rate));
-                scalar.set(slot, voice);
-                lanes.set(slot, voice);
-                ++hits;
-            }
-            const float drive = static_cast<float>((n / 700) % 11) * 10.0f;
-            plugin.setParameterPlain(kDrive, drive);
-            const VoiceOutput full = direct.render(plugin.getParameterPlain(kDrive));
-            const VoiceOutput bank = plugin.renderVoices();
-            const VoiceOutput alone = renderBankScalar(scalar, scalarNoise, plugin.sineTable,
-                                                       driveGain(plugin.getParameterPlain(kDrive)), plugin.voiceTiming);
-            std::vector<VoiceOutput> outs{bank, alone};
-#if defined(__SSE2__)
-            outs.push_back(renderBankLanes(lanes, lanesNoise, plugin.sineTable,
-                                           driveGain(plugin.getParameterPlain(kDrive)), plugin.laneTiming));
-#endif
-            for (const VoiceOutput& out : outs) {
-                if (bitsOf(out.kick) != bitsOf(full.kick) || bitsOf(out.pulse) != bitsOf(full.pulse)) {
+    // At 300 and 301 Hz the pitch ceiling is reached; 0.43 x 301 lies just
+    // above the float it rounds to.
+    const double rates[] = {44100.0, 48000.0, 96000.0, 22050.0, 7919.3, 300.0, 301.0, 191999.7};
+    const int sparseGaps[] = {300, 900, 2600, 5000, 40, 1200};
+    for (const bool dense : {true, false}) {
+        for (const double rate : rates) {
+            TUNDRIX plugin;
+            plugin.sampleRate = rate;
+            plugin.startBlock(64);
+            DirectBank direct(rate);
+            std::vector<StretchBank> stretches;
+            for (const BankPath& path : bankPaths()) stretches.push_back(StretchBank{path, {}, {}, 0, 0});
+            std::vector<VoiceOutput> full;
+            int hits = 0;
+            int mismatches = 0;
+            int nextHit = 0;
+            float drive = 0.0f;
+            const int length = 40000;
+            for (int n = 0; n <= length && mismatches == 0; ++n) {
+                const float driveNow = static_cast<float>((n / 700) % 11) * 10.0f;
+                const bool hitHere = n == nextHit;
+                if (hitHere || driveNow != drive || n == length) {
+                    for (StretchBank& stretch : stretches) {
+                        mismatches += stretch.catchUp(n, plugin.getParameterPlain(kDrive), plugin.sineTable,
+                                                      plugin.voiceTiming, full, rate);
+                    }
+                }
+                if (n == length) break;
+                drive = driveNow;
+                if (hitHere) {
+                    const int model = dense ? hits % kNumKickModels : 5 + hits % 5;
+                    const float velocity = 0.3f + 0.07f * static_cast<float>(hits % 10);
+                    plugin.setParameterPlain(kKick, static_cast<float>(model));
+                    plugin.setParameterPlain(kClick, 10.0f * static_cast<float>(hits % 11));
+                    plugin.setParameterPlain(kDecay, dense ? 30.0f + 17.0f * static_cast<float>(hits % 10) : 30.0f);
+                    plugin.triggerKick(velocity);
+                    const HitSettings hit{plugin.getParameterPlain(kTune), plugin.getParameterPlain(kDecay),
+                                          plugin.getParameterPlain(kClick), velocity};
+                    const int slot = hits % kNumVoices;
+                    direct.start(slot, kickModels[model], hit);
+                    KickVoice voice;
+                    startKick(voice, kickModels[model], hit, static_cast<float>(rate));
+                    for (StretchBank& stretch : stretches) stretch.bank.set(slot, voice);
+                    ++hits;
+                    nextHit += dense ? 1500 : sparseGaps[hits % 6];
+                }
+                plugin.setParameterPlain(kDrive, drive);
+                full.push_back(direct.render(plugin.getParameterPlain(kDrive)));
+                const VoiceOutput bank = plugin.renderVoices();
+                if (bitsOf(bank.kick) != bitsOf(full.back().kick) || bitsOf(bank.pulse) != bitsOf(full.back().pulse)) {
                     ++mismatches;
-                    ADD_FAILURE() << "rate " << rate << " sample " << n << ": " << out.kick << " " << full.kick << " / "
-                                  << out.pulse << " " << full.pulse;
+                    ADD_FAILURE() << "instrument, rate " << rate << " sample " << n << ": " << bank.kick << " "
+                                  << full.back().kick << " / " << bank.pulse << " " << full.back().pulse;
                 }
             }
         }

@@ -110,13 +110,48 @@ TEST(Limiter, ThresholdChangeGlidesOverAboutAThousandSamplesThenSnaps) {
     EXPECT_NEAR(samples, 8500, 200);
 }
 
-TEST(Limiter, ReleaseChangeActsAtOnceWithoutAGlide) {
+// Samples from the moment the gain starts to recover from one spike until it
+// has come back to within a tenth of its reduction; the release can be
+// switched to switchMs that many samples into the recovery.
+int samplesToRecoverATenth(float releaseMs, int switchAfter = -1, float switchMs = 0.0f) {
+    mpc::FlushToZeroScope flushToZero;
     Limiter limiter;
-    setLimiterParameters(limiter, -6.0f, -1.0f, 120.0f, kRate);
-    limit(limiter, std::vector<float>(64, 0.0f));
-    setLimiterParameters(limiter, -6.0f, -1.0f, 10.0f, kRate);
-    EXPECT_FLOAT_EQ(limiter.releaseCoef, static_cast<float>(std::pow(0.1, 1.0 / (kRate * 0.010))));
-    EXPECT_EQ(limiter.glideIn, limiter.inGain);
+    setLimiterParameters(limiter, -12.0f, -1.0f, releaseMs, kRate);
+    float in = 0.0f;
+    float out = 0.0f;
+    limitBlock(limiter, &in, &in, &out, &out, 1);
+    in = 2.0f;
+    limitBlock(limiter, &in, &in, &out, &out, 1);
+    const float reduced = limiter.gain;
+    in = 0.0f;
+    int recovering = -1;
+    for (int n = 0; n < 200000; ++n) {
+        if (switchAfter >= 0 && recovering == switchAfter)
+            setLimiterParameters(limiter, -12.0f, -1.0f, switchMs, kRate);
+        limitBlock(limiter, &in, &in, &out, &out, 1);
+        if (recovering < 0 && limiter.gain != reduced) recovering = 0;
+        if (recovering < 0) continue;
+        ++recovering;
+        if (1.0f - limiter.gain <= 0.1f * (1.0f - reduced)) return recovering;
+    }
+    return -1;
+}
+
+// The release is the time the gain takes to recover nine tenths of a reduction.
+TEST(Limiter, ReleaseIsTheTimeToRecoverNineTenths) {
+    for (const float ms : {10.0f, 120.0f, 1000.0f}) {
+        EXPECT_NEAR(samplesToRecoverATenth(ms), ms * 0.001 * kRate, 2.0) << ms;
+    }
+}
+
+// A new release takes over in the middle of a recovery, without a glide:
+// what is left of the way then goes at the new rate.
+TEST(Limiter, ReleaseChangeActsAtOnceWithoutAGlide) {
+    const int half = static_cast<int>(0.060 * kRate);
+    const int switched = samplesToRecoverATenth(120.0f, half, 10.0f);
+    // After half of the slow release, sqrt(0.1) of the reduction is left; a
+    // tenth of the reduction is then a further factor sqrt(0.1) at 10 ms.
+    EXPECT_NEAR(switched - half, 0.5 * 0.010 * kRate, 2.0);
 }
 
 TEST(Limiter, SilenceGivesSilenceAndKeepsUnityGain) {
@@ -249,7 +284,8 @@ struct DirectLimiter {
 };
 
 // Quiet stretches at unity gain, loud bursts, a threshold change that glides,
-// uneven sub-blocks, one shared buffer and two separate ones.
+// uneven sub-blocks and whole turns of the ring, one shared buffer and two
+// separate ones.
 TEST(Limiter, EverySampleMatchesThePlainSteps) {
     mpc::FlushToZeroScope flushToZero;
     std::vector<float> quiet = sine(0.5f, 60.0, 8970);  // the burst starts at cycle position 10
@@ -261,24 +297,26 @@ TEST(Limiter, EverySampleMatchesThePlainSteps) {
     std::vector<float> b(a.size());
     for (size_t n = 0; n < a.size(); ++n) b[n] = 0.8f * a[(n * 7) % a.size()];
     for (const bool shared : {true, false}) {
-        Limiter lean;
-        DirectLimiter direct;
-        std::vector<float> leanA(a.size()), leanB(a.size()), directA(a.size()), directB(a.size());
-        size_t start = 0;
-        for (int block = 0; start < a.size(); ++block) {
-            const float threshold = start < 14000 ? 0.0f : -6.0f;
-            setLimiterParameters(lean, threshold, -1.0f, 30.0f, kRate);
-            setLimiterParameters(direct.l, threshold, -1.0f, 30.0f, kRate);
-            const int n = static_cast<int>(std::min<size_t>(1 + (block * 37) % 64, a.size() - start));
-            const float* inB = shared ? &a[start] : &b[start];
-            float* outB = shared ? &leanA[start] : &leanB[start];
-            limitBlock(lean, &a[start], inB, &leanA[start], outB, n);
-            direct.run(&a[start], inB, &directA[start], shared ? &directA[start] : &directB[start], n);
-            start += static_cast<size_t>(n);
+        for (const bool turns : {false, true}) {
+            Limiter lean;
+            DirectLimiter direct;
+            std::vector<float> leanA(a.size()), leanB(a.size()), directA(a.size()), directB(a.size());
+            size_t start = 0;
+            for (int block = 0; start < a.size(); ++block) {
+                const float threshold = start < 14000 ? 0.0f : -6.0f;
+                setLimiterParameters(lean, threshold, -1.0f, 30.0f, kRate);
+                setLimiterParameters(direct.l, threshold, -1.0f, 30.0f, kRate);
+                const int n = static_cast<int>(std::min<size_t>(turns ? 64 : 1 + (block * 37) % 64, a.size() - start));
+                const float* inB = shared ? &a[start] : &b[start];
+                float* outB = shared ? &leanA[start] : &leanB[start];
+                limitBlock(lean, &a[start], inB, &leanA[start], outB, n);
+                direct.run(&a[start], inB, &directA[start], shared ? &directA[start] : &directB[start], n);
+                start += static_cast<size_t>(n);
+            }
+            EXPECT_EQ(0, std::memcmp(leanA.data(), directA.data(), a.size() * sizeof(float))) << shared << turns;
+            EXPECT_EQ(0, std::memcmp(leanB.data(), directB.data(), a.size() * sizeof(float))) << shared << turns;
+            EXPECT_EQ(0, std::memcmp(&lean, &direct.l, sizeof lean)) << shared << turns;
         }
-        EXPECT_EQ(0, std::memcmp(leanA.data(), directA.data(), a.size() * sizeof(float))) << shared;
-        EXPECT_EQ(0, std::memcmp(leanB.data(), directB.data(), a.size() * sizeof(float))) << shared;
-        EXPECT_EQ(0, std::memcmp(&lean, &direct.l, sizeof lean)) << shared;
     }
 }
 

@@ -40,7 +40,7 @@ struct Descriptor {
 
     // Throws std::runtime_error when the text is not a descriptor.
     static Descriptor parse(const char* text, size_t length);
-    // By id first, then by name; nullptr when neither matches.
+    // By id first, then by name, then either in any case; nullptr when none matches.
     const ParameterInfo* find(const std::string& idOrName) const;
 };
 

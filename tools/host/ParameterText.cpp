@@ -1,56 +1,43 @@
 #include "tools/host/ParameterText.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#include "core/ValueText.h"
 
 namespace host {
 
-namespace {
-
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+mpc::Parameter ruleParameter(const ParameterInfo& parameter) {
+    mpc::Parameter rule;
+    rule.kind = parameter.isChoice()      ? mpc::ParameterKind::Choice
+                : parameter.isBool()      ? mpc::ParameterKind::Bool
+                : parameter.kind == "int" ? mpc::ParameterKind::Int
+                                          : mpc::ParameterKind::Float;
+    rule.id = parameter.id;
+    rule.name = parameter.name;
+    rule.unit = parameter.unit;
+    rule.min = static_cast<float>(parameter.min);
+    rule.max = static_cast<float>(parameter.max);
+    rule.choices = parameter.choices;
+    return rule;
 }
-
-// The whole text as a number in C notation, or false.
-bool parseNumber(const std::string& text, double& value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    value = std::strtod(begin, &end);
-    return end != begin && *end == '\0' && std::isfinite(value);
-}
-
-}  // namespace
 
 std::string acceptedValues(const ParameterInfo& parameter) {
-    if (parameter.isBool()) return "On or Off";
-    if (parameter.isChoice()) {
-        std::string list;
-        for (const std::string& choice : parameter.choices) list += (list.empty() ? "" : ", ") + ("\"" + choice + "\"");
-        return "one of " + list;
-    }
-    std::string range = number(parameter.min) + " to " + number(parameter.max);
-    if (!parameter.unit.empty()) range += " " + parameter.unit;
-    return range;
+    return mpc::acceptedText(ruleParameter(parameter));
 }
 
 std::string setParameterText(Instance& instance, const ParameterInfo& parameter, const std::string& text) {
-    const std::string refused = parameter.id + " does not take \"" + text + "\": it takes " + acceptedValues(parameter);
-    if (instance.setParameterText(parameter.index, text) == 0) return refused;
-    // The plug-in takes names of choices and switch words only as they are.
-    const bool word = parameter.isChoice() ||
-                      (parameter.isBool() && (text == "On" || text == "on" || text == "Off" || text == "off"));
-    if (word) return "";
-    double asked = 0.0;
-    if (!parseNumber(text, asked)) return refused;
-    const std::vector<float> plain = instance.plainValues();
-    if (plain.size() <= static_cast<size_t>(parameter.index)) return "the plug-in does not report " + parameter.id;
-    const double taken = plain[static_cast<size_t>(parameter.index)];
-    // A value in range comes back up to float rounding; one outside was clamped.
-    return std::fabs(taken - asked) <= (std::fabs(asked) + 1.0) * 1e-5 ? "" : refused;
+    const mpc::Parameter rule = ruleParameter(parameter);
+    float plain = 0.0f;
+    const std::string problem = mpc::personValueFromText(rule, text, plain);
+    if (!problem.empty()) return parameter.id + " " + problem;
+    const std::string refused = parameter.id + " does not take \"" + text + "\": the plug-in refused it";
+    if (instance.setParameterText(parameter.index, mpc::hostText(rule, plain)) == 0) return refused;
+    const std::vector<float> values = instance.plainValues();
+    if (values.size() <= static_cast<size_t>(parameter.index)) return "the plug-in does not report " + parameter.id;
+    const double taken = values[static_cast<size_t>(parameter.index)];
+    // The value comes back up to float rounding.
+    return std::fabs(taken - plain) <= (std::fabs(plain) + 1.0) * 1e-5 ? "" : refused;
 }
 
 }  // namespace host

@@ -54,16 +54,21 @@ struct Scenario {
     int notes;        // note-ons, 1024 frames apart from the start
     bool custom16;    // every step of "Custom 16", transport playing at 400 BPM
     bool automation;  // Trigger flipped every 16 blocks, four controls moved every block
+    bool reducing;    // W1 Threshold at -12 dB: the limiter reduces the gain all the time
 };
 
 const Scenario kScenarios[] = {
-    {"idle-512", "idle: defaults, host stopped, no notes, block 512", 512, false, false, 0, false, false},
-    {"idle-32", "idle, block 32", 32, false, false, 0, false, false},
-    {"voice", "one voice, Ghost off", 512, true, true, 1, false, false},
-    {"four-voices", "four overlapping voices, Ghost off", 512, true, true, 4, false, false},
-    {"four-voices-32", "four overlapping voices, Ghost off, block 32", 32, true, true, 4, false, false},
-    {"custom16", "\"Custom 16\", every step on, 400 BPM", 512, true, false, 0, true, false},
-    {"trigger", "Trigger every 16 blocks, four controls automated", 512, true, false, 0, false, true},
+    {"idle-512", "idle: defaults, host stopped, no notes, block 512", 512, false, false, 0, false, false, false},
+    {"idle-32", "idle, block 32", 32, false, false, 0, false, false, false},
+    {"idle-16", "idle, block 16", 16, false, false, 0, false, false, false},
+    {"voice", "one voice, Ghost off", 512, true, true, 1, false, false, false},
+    {"four-voices", "four overlapping voices, Ghost off", 512, true, true, 4, false, false, false},
+    {"four-voices-32", "four overlapping voices, Ghost off, block 32", 32, true, true, 4, false, false, false},
+    {"four-voices-16", "four overlapping voices, Ghost off, block 16", 16, true, true, 4, false, false, false},
+    {"four-voices-1", "four overlapping voices, Ghost off, block 1", 1, true, true, 4, false, false, false},
+    {"reducing", "four overlapping voices, Ghost off, W1 Threshold -12 dB", 512, true, true, 4, false, false, true},
+    {"custom16", "\"Custom 16\", every step on, 400 BPM", 512, true, false, 0, true, false, false},
+    {"trigger", "Trigger every 16 blocks, four controls automated", 512, true, false, 0, false, true, false},
 };
 
 int32_t findParameter(host::Instance& instance, const char* name) {
@@ -109,6 +114,7 @@ int main(int argc, char** argv) {
     instance.call(mpc::effSetBlockSize, 0, block);
     if (scenario->ghostOff) setText(instance, "Ghost", "Off");
     if (scenario->longDecay) setText(instance, "Decay", "200");
+    if (scenario->reducing) setText(instance, "W1 Threshold", "-12");
     if (scenario->custom16) {
         setText(instance, "Pattern", "Custom 16");
         for (int step = 1; step <= 16; ++step) setText(instance, ("Step " + std::to_string(step)).c_str(), "On");

@@ -26,9 +26,12 @@ struct TempoChange {
 struct MidiFile {
     std::vector<NoteOn> notes;        // in time order
     std::vector<TempoChange> tempos;  // in time order, the first at 0
-    double lengthSeconds = 0.0;
+    double lengthSeconds = 0.0;       // to the last End of Track
+    double lastEventSeconds = 0.0;    // the last note or other channel message
 
-    // Throws RenderError with the reader's reason.
+    // Reads the whole file first, so that a pipe serves as well as a file.
+    // Throws RenderError with the reason: unreadable, not MIDI, cut short,
+    // or without a single note-on to play.
     static MidiFile load(const std::string& path);
     // The tempo in force at a time and the position there in quarter notes.
     const TempoChange& tempoAt(double seconds) const;

@@ -26,10 +26,21 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
-std::string rangeText(const host::ParameterInfo& parameter) {
-    if (parameter.isChoice()) return "0 to " + number(parameter.max);
-    if (parameter.isBool()) return "Off, On";
-    return number(parameter.min) + " to " + number(parameter.max) + (parameter.log ? " (log)" : "");
+// What --set takes, in words.
+std::string takesText(const host::ParameterInfo& parameter) {
+    if (parameter.isChoice()) return "a choice by name or 0 to " + std::to_string(parameter.choices.size() - 1);
+    if (parameter.isBool()) return "On or Off";
+    std::string range = number(parameter.min) + " to " + number(parameter.max);
+    if (!parameter.unit.empty()) range += " " + parameter.unit;
+    return range + (parameter.log ? " (log)" : "");
+}
+
+std::string numberedChoices(const host::ParameterInfo& parameter) {
+    std::vector<std::string> items;
+    for (size_t k = 0; k < parameter.choices.size(); ++k) {
+        items.push_back(std::to_string(k) + " " + parameter.choices[k]);
+    }
+    return joined(items, ", ");
 }
 
 std::string defaultText(const host::ParameterInfo& parameter) {
@@ -62,10 +73,11 @@ void applySetting(host::Instance& instance, const host::Descriptor& descriptor, 
 }
 
 void printParameterList(const host::Descriptor& descriptor, std::FILE* out) {
-    const std::vector<std::string> heading = {"id", "name", "range", "unit", "default", "choices"};
+    const std::vector<std::string> heading = {"id", "name", "takes", "default", "choices"};
     std::vector<std::vector<std::string>> rows;
     for (const host::ParameterInfo& p : descriptor.params) {
-        rows.push_back({p.id, p.name, rangeText(p), p.unit, defaultText(p), joined(p.choices, ", ")});
+        rows.push_back({p.id, p.name, takesText(p), defaultText(p) + (p.isChoice() || p.isBool() ? "" : " " + p.unit),
+                        numberedChoices(p)});
     }
     std::vector<size_t> widths;
     for (const std::string& title : heading) widths.push_back(title.size());

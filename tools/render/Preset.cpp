@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 
 #include "tools/presets/PresetFile.h"
 #include "tools/render/RenderError.h"
@@ -13,15 +15,39 @@ namespace render {
 
 namespace {
 
-// The factory sounds sit in presets/ beside the renderer in a build, and in
-// share/tundrix/presets/ of an installed tree or a release archive.
-std::vector<std::string> factoryFolders() {
+#ifndef TUNDRIX_INSTALLED_PRESETS
+#define TUNDRIX_INSTALLED_PRESETS "/usr/local/share/tundrix/presets"
+#endif
+
+// Where factory sounds are looked for by name, in this order: the folder the
+// user names (--presets or TUNDRIX_PRESETS), presets/ beside the renderer in
+// a build, share/tundrix/presets/ of the tree the renderer sits in (a release
+// archive), and the installed share folder.
+std::vector<std::string> factoryFolders(const std::string& named) {
+    std::vector<std::string> folders;
+    if (!named.empty()) folders.push_back(named);
+    const char* variable = std::getenv("TUNDRIX_PRESETS");
+    if (named.empty() && variable != nullptr && *variable != '\0') folders.push_back(variable);
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return {};
-    std::string folder(self, static_cast<size_t>(length));
-    folder.erase(folder.find_last_of('/'));
-    return {folder + "/presets", folder + "/../share/tundrix/presets"};
+    if (length > 0) {
+        std::string folder(self, static_cast<size_t>(length));
+        folder.erase(folder.find_last_of('/'));
+        folders.push_back(folder + "/presets");
+        folders.push_back(folder + "/../share/tundrix/presets");
+    }
+    folders.push_back(TUNDRIX_INSTALLED_PRESETS);
+    return folders;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isFile(const std::string& path) {
@@ -50,23 +76,39 @@ std::string soundNames(const std::vector<std::string>& folders) {
         for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
         return "the factory sounds are " + list;
     }
-    return "no factory sounds were found beside the renderer";
+    std::string list;
+    for (const std::string& folder : folders) list += (list.empty() ? "" : ", ") + folder;
+    return "no factory sounds were found in " + list + " (--presets DIR names another folder)";
+}
+
+// NAME.fxp in the folder, its name in any case; empty when there is none.
+std::string soundIn(const std::string& folder, const std::string& name) {
+    if (isFile(folder + "/" + name + ".fxp")) return folder + "/" + name + ".fxp";
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) return "";
+    std::string found;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string file = entry->d_name;
+        if (found.empty() && sameIgnoringCase(file, name + ".fxp") && isFile(folder + "/" + file)) {
+            found = folder + "/" + file;
+        }
+    }
+    closedir(directory);
+    return found;
 }
 
 }  // namespace
 
-PresetChunk readPreset(const std::string& nameOrFile) {
+PresetChunk readPreset(const std::string& nameOrFile, const std::string& folder) {
     std::string path = nameOrFile;
     const bool file = isFile(nameOrFile) || endsWith(nameOrFile, ".fxp") || endsWith(nameOrFile, ".fxb") ||
                       nameOrFile.find('/') != std::string::npos;
     if (!file) {
-        const std::vector<std::string> folders = factoryFolders();
+        const std::vector<std::string> folders = factoryFolders(folder);
         path.clear();
-        for (const std::string& folder : folders) {
-            if (isFile(folder + "/" + nameOrFile + ".fxp")) {
-                path = folder + "/" + nameOrFile + ".fxp";
-                break;
-            }
+        for (const std::string& where : folders) {
+            path = soundIn(where, nameOrFile);
+            if (!path.empty()) break;
         }
         if (path.empty()) throw RenderError("no factory sound \"" + nameOrFile + "\": " + soundNames(folders));
     }

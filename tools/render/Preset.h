@@ -15,9 +15,10 @@ struct PresetChunk {
     std::string path;
 };
 
-// A factory sound by name (NAME.fxp in presets/ beside the renderer, or in
-// share/tundrix/presets/ of an installed tree) or an .fxp or .fxb file;
-// throws RenderError with the reason.
-PresetChunk readPreset(const std::string& nameOrFile);
+// A factory sound by name, in any case (NAME.fxp in the folder given, else
+// in $TUNDRIX_PRESETS, presets/ beside the renderer, share/tundrix/presets/
+// of the tree it sits in, or the installed share folder), or an .fxp or
+// .fxb file; throws RenderError with the reason.
+PresetChunk readPreset(const std::string& nameOrFile, const std::string& folder);
 
 }  // namespace render

@@ -31,16 +31,21 @@ struct StreamPlan {
     int32_t blockSize = 512;
     std::vector<int> channels;  // the outputs the file holds, in order
     int64_t frames = 0;         // at least this many frames are written
-    // Past frames, rendering goes on until a block of silence, at most this long.
+    // Past frames, rendering goes on until a block of silence, at most this
+    // long. No block of the plug-in's crosses frames, so that a transport
+    // that stops there stops at that very frame.
     int64_t tailLimit = 0;
     // Runs before each block with the plug-in's first frame and the block's length.
     std::function<void(host::Instance&, int64_t first, int32_t count)> beforeBlock;
     bool progress = false;
 };
 
-// Set by SIGINT or SIGTERM: the block loop stops and the partial file goes.
+// The signal that ended the render (SIGHUP, SIGINT, SIGQUIT, SIGPIPE or
+// SIGTERM), or 0: the block loop stops, the partial file goes.
 extern volatile std::sig_atomic_t interrupted;
 void stopOnSignals();
+// Ends the program as that signal would, after its message.
+[[noreturn]] void endBySignal(int signal);
 
 // Streams the instance's outputs into the writer; returns the frames written.
 int64_t stream(host::Instance& instance, AudioFileWriter& writer, const StreamPlan& plan);

@@ -6,14 +6,18 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/ValueText.h"
 #include "tools/host/EventList.h"
+#include "tools/host/ParameterText.h"
 #include "tools/render/AudioFileWriter.h"
 #include "tools/render/MidiFile.h"
 #include "tools/render/ParameterSettings.h"
@@ -28,62 +32,183 @@
 namespace {
 
 using render::RenderError;
+using render::UsageError;
 
 constexpr int32_t kBlockSize = 512;
 constexpr double kBeatsPerBar = 4.0;
-// A MIDI render goes on past the file's end until the last hit has died away.
-constexpr double kMidiTailSeconds = 30.0;
-// The longest a single hit can ring, with room to spare.
-constexpr double kOneShotLimitSeconds = 30.0;
+// The longest a hit rings past the end of a render's pattern or notes, and
+// the longest a one-shot can be, with room to spare.
+constexpr double kTailLimitSeconds = 30.0;
 constexpr uint8_t kNoteOn = 0x90;
 constexpr uint8_t kKickKey = 36;
 constexpr uint8_t kFullVelocity = 127;
 
+constexpr const char* kHelp = R"(Usage: tundrix-render MODULE OUTPUT [options]
+       tundrix-render MODULE --list
+
+Renders TUNDRIX offline, loading MODULE (TUNDRIX.so) as a host does: its step
+pattern against a running transport, a standard MIDI file, or one-shots of the
+kick models. The module's 64-sample latency is removed, so hits fall on the beat.
+
+Examples:
+  tundrix-render TUNDRIX.so groove.wav --bars 8 --bpm 124 --set kick="909 Punch" --set swing=62%
+  tundrix-render TUNDRIX.so song.flac --midi song.mid --output main
+  tundrix-render TUNDRIX.so soft.wav --preset "Soft Sub" -r 44100 -b 16
+  tundrix-render TUNDRIX.so shots --one-shots --model "808 Long"
+  tundrix-render TUNDRIX.so - --bars 2 | sox -t wav - -d
+
+What to render (the pattern unless --midi or --one-shots):
+  --bars N            bars of the pattern, 1 to 100000 (default 4)
+  --seconds S         the pattern for S seconds instead of whole bars
+  --bpm T             tempo, 20 to 400 (default 120)
+  --start B           bar the transport starts at, 0 to 100000 (default 0)
+  --midi FILE         play a standard MIDI file (also - or /dev/stdin): its note-ons on
+                      every channel, its tempo map driving the transport, Auto Clock
+                      off unless --set clock=On. The render ends when the file's last
+                      note has rung out.
+  --to-end-of-track   with --midi, play on to the file's End of Track
+  --one-shots         one mono file per model into the folder OUTPUT: one hit at full
+                      velocity with its whole tail, named after the model
+  --model NAME        with --one-shots, only this model, by name in any case or by
+                      number (repeatable)
+  --tail, --no-tail   let the last hit ring to its end past the last bar (default), or
+                      cut the render at the bar line
+
+The sound:
+  --set ID=VALUE      a parameter by id or name (any case) and a value as --list shows
+                      it: a choice by name in any case or by number, On or Off, a
+                      number with or without its unit (62%, -3 dB, 40 ms). Repeatable.
+  --preset NAME|FILE  a factory sound by name, or an .fxp or .fxb file; its own values
+                      win, Ghost included; --set comes after it
+  --presets DIR       look for factory sounds by name in DIR first (also the variable
+                      TUNDRIX_PRESETS); then presets/ beside the renderer, its
+                      share/tundrix/presets/, and the installed share folder
+  --list              list every parameter and what it takes, then exit
+  Ghost is off unless --set ghost=On or a preset sets it.
+
+The file:
+  OUTPUT              the sound file; its format comes from its extension in any case:
+                      .wav (RF64 beyond 4 GiB), .flac, .aif or .aiff, .ogg. "-" writes
+                      WAV (or --format flac) to standard output.
+                      An existing plain file is replaced when the render is complete,
+                      keeping its mode; a symbolic link is written through to its
+                      target; a file with other hard links, a folder, a device or a
+                      named pipe is refused.
+  --format F          wav, flac, aiff or ogg, whatever the extension
+  --output PAIRS      main (outputs 1 and 2), key (3 and 4) or all (default)
+  -b, --depth D       16, 24, or float (also 32); default float for WAV, 24 for FLAC
+                      and AIFF
+  --no-dither         16-bit samples rounded without TPDF dither (dither is on by
+                      default, from a fixed seed, so a render always gives the same file)
+  -r, --rate HZ       sample rate, 22050 to 192000 (default 48000)
+  -n, --no-clobber    never replace an existing file
+  -q, --quiet         no progress line and no summary
+  -h, --help          this text
+  --version           the renderer's version
+
+Exit status: 0 when the file is written, 1 when the render failed, 2 for a
+command line it cannot use, 128 + the signal when a signal ended it (130 for
+Ctrl-C); a file left unfinished is removed.
+)";
+
 struct Options {
     std::string module;
     std::string output;
-    int bars = 4;
-    double bpm = 120.0;
-    double startBar = 0.0;
-    int rate = 48000;
+    std::string bars, bpm, start, rate, seconds;
     std::vector<std::string> settings;
     std::string preset;
+    std::string presetFolder;
     std::string midi;
     bool oneShots = false;
     std::vector<std::string> models;
     std::string outputs = "all";
     std::string format;
     std::string depth;
+    bool tail = true;
+    bool toEndOfTrack = false;
+    bool noDither = false;
+    bool noClobber = false;
     bool list = false;
     bool quiet = false;
+    bool help = false;
 };
 
-struct FileChoice {
-    render::FileFormat format;
-    render::SampleDepth depth;
-    const char* extension;
-    const char* description;
+// The options as numbers and choices, checked.
+struct Settings {
+    int64_t bars = 4;
+    double bpm = 120.0;
+    double startBar = 0.0;
+    int rate = 48000;
+    double seconds = 0.0;  // 0: the length is the bars'
+    render::OutputChoice file;
+    std::string description;
 };
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+// A number option in plain words: "--bpm takes 20 to 400, got 19.9".
+double numberOption(const char* name, const std::string& text, double low, double high, bool whole) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end == text.c_str() + text.size() && std::isfinite(value) &&
+                        text.find_first_of("xXpP") == std::string::npos;
+    if (!number || value < low || value > high || (whole && value != std::floor(value))) {
+        char range[96];
+        std::snprintf(range, sizeof range, whole ? "a whole number from %.15g to %.15g" : "%.15g to %.15g", low,
+                      high);
+        throw UsageError(std::string(name) + " takes " + range + ", got " + text);
+    }
+    return value;
 }
 
-FileChoice fileChoice(const Options& options) {
-    const bool flac = options.format == "flac" || (options.format.empty() && endsWith(options.output, ".flac"));
-    const std::string depth = options.depth.empty() ? (flac ? "24" : "float") : options.depth;
-    FileChoice choice{flac ? render::FileFormat::Flac : render::FileFormat::Wav, render::SampleDepth::Float,
-                      flac ? ".flac" : ".wav", ""};
-    if (depth == "16") {
-        choice.depth = render::SampleDepth::Pcm16;
-        choice.description = flac ? "FLAC 16-bit" : "WAV 16-bit";
-    } else if (depth == "24") {
-        choice.depth = render::SampleDepth::Pcm24;
-        choice.description = flac ? "FLAC 24-bit" : "WAV 24-bit";
-    } else {
-        choice.description = flac ? "FLAC float" : "WAV float";
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+Settings check(const Options& options) {
+    Settings settings;
+    if (!options.bars.empty()) settings.bars = std::llround(numberOption("--bars", options.bars, 1, 100000, true));
+    if (!options.bpm.empty()) settings.bpm = numberOption("--bpm", options.bpm, 20, 400, false);
+    if (!options.start.empty()) settings.startBar = numberOption("--start", options.start, 0, 100000, false);
+    if (!options.rate.empty()) {
+        settings.rate = static_cast<int>(numberOption("--rate", options.rate, 22050, 192000, true));
     }
-    return choice;
+    if (!options.seconds.empty()) settings.seconds = numberOption("--seconds", options.seconds, 0.001, 86400, false);
+
+    render::OutputChoice& file = settings.file;
+    const std::string format = lowered(options.format);
+    if (format == "wav") {
+        file.format = render::FileFormat::Wav;
+    } else if (format == "flac") {
+        file.format = render::FileFormat::Flac;
+    } else if (format == "aiff" || format == "aif") {
+        file.format = render::FileFormat::Aiff;
+    } else if (format == "ogg") {
+        file.format = render::FileFormat::Ogg;
+    } else if (!format.empty()) {
+        throw UsageError("--format takes wav, flac, aiff or ogg, got " + options.format);
+    } else if (!options.oneShots && options.output != "-" && !render::formatFromName(options.output, file.format)) {
+        throw UsageError("cannot tell the format from the name " + options.output +
+                         ": end it in .wav, .flac, .aif, .aiff or .ogg, or give --format");
+    }
+    const bool pcmByDefault = file.format == render::FileFormat::Flac || file.format == render::FileFormat::Aiff;
+    const std::string depth = options.depth.empty() ? (pcmByDefault ? "24" : "float") : lowered(options.depth);
+    if (file.format == render::FileFormat::Ogg && !options.depth.empty()) {
+        throw UsageError("Ogg Vorbis has no sample depth: leave out --depth");
+    }
+    if (depth == "16") {
+        file.depth = render::SampleDepth::Pcm16;
+    } else if (depth == "24") {
+        file.depth = render::SampleDepth::Pcm24;
+    } else if (depth == "float" || depth == "32") {
+        file.depth = render::SampleDepth::Float;
+    } else {
+        throw UsageError("--depth takes 16, 24 or float, got " + options.depth);
+    }
+    file.dither = !options.noDither;
+    file.noClobber = options.noClobber;
+    if (options.oneShots && options.output == "-") throw UsageError("--one-shots writes files into a folder, not -");
+    settings.description = render::describe(file);
+    return settings;
 }
 
 std::vector<int> chosenChannels(const std::string& outputs) {
@@ -92,8 +217,9 @@ std::vector<int> chosenChannels(const std::string& outputs) {
     return {0, 1, 2, 3};
 }
 
-// The preset first, then what the render needs (Ghost off, Auto Clock off
-// where the notes come from elsewhere), then the user's own settings.
+// The preset first, then what the render needs (Ghost off unless the preset
+// says otherwise, Auto Clock off where the notes come from elsewhere), then
+// the user's own settings.
 void prepare(host::Instance& instance, const render::Tundrix& tundrix, const Options& options,
              const render::PresetChunk* preset, bool clockOff, double sampleRate) {
     instance.call(mpc::effSetSampleRate, 0, 0, nullptr, static_cast<float>(sampleRate));
@@ -104,69 +230,77 @@ void prepare(host::Instance& instance, const render::Tundrix& tundrix, const Opt
     if (preset != nullptr && instance.setChunk(preset->data.data(), preset->data.size(), preset->isProgram) == 0) {
         throw RenderError("TUNDRIX refused the preset " + preset->path);
     }
-    render::setParameter(instance, *tundrix.descriptor.find("ghost"), "Off");
+    if (preset == nullptr) render::setParameter(instance, *tundrix.descriptor.find("ghost"), "Off");
     if (clockOff) render::setParameter(instance, *tundrix.descriptor.find("clock"), "Off");
     for (const std::string& setting : options.settings) render::applySetting(instance, tundrix.descriptor, setting);
     instance.call(mpc::effMainsChanged, 0, 1);
 }
 
-void report(const Options& options, const std::string& path, int64_t frames, size_t channels, const FileChoice& file) {
+void report(const Options& options, const Settings& settings, const std::string& path, int64_t frames,
+            size_t channels) {
     if (options.quiet) return;
-    std::printf("%s: %lld frames, %zu channel%s, %d Hz, %s\n", path.c_str(), static_cast<long long>(frames), channels,
-                channels == 1 ? "" : "s", options.rate, file.description);
+    // With the sound on standard output, the summary goes with the errors.
+    std::FILE* out = options.output == "-" ? stderr : stdout;
+    std::fprintf(out, "%s: %lld frames, %zu channel%s, %d Hz, %s\n", path == "-" ? "standard output" : path.c_str(),
+                 static_cast<long long>(frames), channels, channels == 1 ? "" : "s", settings.rate,
+                 settings.description.c_str());
 }
 
-void renderPattern(render::Tundrix& tundrix, const Options& options, const render::PresetChunk* preset) {
-    const FileChoice file = fileChoice(options);
+void renderPattern(render::Tundrix& tundrix, const Options& options, const Settings& settings,
+                   const render::PresetChunk* preset) {
     render::StreamPlan plan;
-    plan.sampleRate = options.rate;
+    plan.sampleRate = settings.rate;
     plan.blockSize = kBlockSize;
     plan.channels = chosenChannels(options.outputs);
-    const double framesPerBeat = 60.0 * options.rate / options.bpm;
-    plan.frames = std::llround(options.bars * kBeatsPerBar * framesPerBeat);
+    const double framesPerBeat = 60.0 * settings.rate / settings.bpm;
+    plan.frames = settings.seconds > 0.0 ? std::llround(settings.seconds * settings.rate)
+                                         : std::llround(settings.bars * kBeatsPerBar * framesPerBeat);
+    if (options.tail) plan.tailLimit = std::llround(kTailLimitSeconds * settings.rate);
     plan.progress = !options.quiet;
-    render::AudioFileWriter writer(options.output, file.format, file.depth, static_cast<int>(plan.channels.size()),
-                                   options.rate, plan.frames + plan.tailLimit);
+    render::AudioFileWriter writer(options.output, settings.file, static_cast<int>(plan.channels.size()),
+                                   settings.rate, plan.frames + plan.tailLimit);
     auto instance = tundrix.instance();
-    prepare(*instance, tundrix, options, preset, false, options.rate);
-    const double startBeat = options.startBar * kBeatsPerBar;
+    prepare(*instance, tundrix, options, preset, false, settings.rate);
+    const double startBeat = settings.startBar * kBeatsPerBar;
     plan.beforeBlock = [&](host::Instance&, int64_t first, int32_t) {
         const double beat = startBeat + static_cast<double>(first) / framesPerBeat;
-        tundrix.host.setTransport(true, options.bpm, beat, beat * framesPerBeat, options.rate);
+        // After the last bar the transport stops and the last hit rings out.
+        tundrix.host.setTransport(first < plan.frames, settings.bpm, beat, beat * framesPerBeat, settings.rate);
     };
     const int64_t frames = render::stream(*instance, writer, plan);
     writer.finish();
-    report(options, options.output, frames, plan.channels.size(), file);
+    report(options, settings, options.output, frames, plan.channels.size());
 }
 
-void renderMidi(render::Tundrix& tundrix, const Options& options, const render::PresetChunk* preset) {
-    const render::MidiFile midi = render::MidiFile::load(options.midi);
-    const FileChoice file = fileChoice(options);
+void renderMidi(render::Tundrix& tundrix, const Options& options, const Settings& settings,
+                const render::PresetChunk* preset) {
+    const render::MidiFile midi = render::MidiFile::load(options.midi == "-" ? "/dev/stdin" : options.midi);
     render::StreamPlan plan;
-    plan.sampleRate = options.rate;
+    plan.sampleRate = settings.rate;
     plan.blockSize = kBlockSize;
     plan.channels = chosenChannels(options.outputs);
-    plan.frames = std::llround(midi.lengthSeconds * options.rate);
-    plan.tailLimit = std::llround(kMidiTailSeconds * options.rate);
+    const double end = options.toEndOfTrack ? midi.lengthSeconds : midi.lastEventSeconds;
+    plan.frames = std::llround(end * settings.rate);
+    if (options.tail) plan.tailLimit = std::llround(kTailLimitSeconds * settings.rate);
     plan.progress = !options.quiet;
-    render::AudioFileWriter writer(options.output, file.format, file.depth, static_cast<int>(plan.channels.size()),
-                                   options.rate, plan.frames + plan.tailLimit);
+    render::AudioFileWriter writer(options.output, settings.file, static_cast<int>(plan.channels.size()),
+                                   settings.rate, plan.frames + plan.tailLimit);
     auto instance = tundrix.instance();
-    prepare(*instance, tundrix, options, preset, true, options.rate);
+    prepare(*instance, tundrix, options, preset, true, settings.rate);
     size_t next = 0;
     std::vector<mpc::VstMidiEvent> events;
     plan.beforeBlock = [&](host::Instance& target, int64_t first, int32_t count) {
-        const double seconds = static_cast<double>(first) / options.rate;
+        const double seconds = static_cast<double>(first) / settings.rate;
         const render::TempoChange& tempo = midi.tempoAt(seconds);
         const double beat = midi.quarterNotesAt(seconds);
-        // Past the file's end the transport stops, as a host's does at the end of the song.
-        tundrix.host.setTransport(first < plan.frames, tempo.bpm, beat, static_cast<double>(first), options.rate);
+        // Past the song's end the transport stops, as a host's does.
+        tundrix.host.setTransport(first < plan.frames, tempo.bpm, beat, static_cast<double>(first), settings.rate);
         tundrix.host.timeInfo.timeSigNumerator = tempo.numerator;
         tundrix.host.timeInfo.timeSigDenominator = tempo.denominator;
         events.clear();
         while (next < midi.notes.size()) {
             const render::NoteOn& note = midi.notes[next];
-            const int64_t frame = std::llround(note.seconds * options.rate);
+            const int64_t frame = std::llround(note.seconds * settings.rate);
             if (frame >= first + count) break;
             events.push_back(host::midiEvent(static_cast<int32_t>(std::max<int64_t>(0, frame - first)), note.status,
                                              note.key, note.velocity));
@@ -176,59 +310,69 @@ void renderMidi(render::Tundrix& tundrix, const Options& options, const render::
     };
     const int64_t frames = render::stream(*instance, writer, plan);
     writer.finish();
-    report(options, options.output, frames, plan.channels.size(), file);
+    report(options, settings, options.output, frames, plan.channels.size());
 }
 
-void renderOneShots(render::Tundrix& tundrix, const Options& options, const render::PresetChunk* preset) {
+void renderOneShots(render::Tundrix& tundrix, const Options& options, const Settings& settings,
+                    const render::PresetChunk* preset) {
     const host::ParameterInfo& kick = *tundrix.descriptor.find("kick");
-    std::vector<std::string> models = options.models.empty() ? kick.choices : options.models;
-    for (const std::string& model : models) {
-        if (std::find(kick.choices.begin(), kick.choices.end(), model) == kick.choices.end()) {
-            std::string names;
-            for (const std::string& choice : kick.choices) names += (names.empty() ? "" : ", ") + choice;
-            throw RenderError("no model \"" + model + "\": the models are " + names);
+    std::vector<std::string> models = kick.choices;
+    if (!options.models.empty()) {
+        // Each model as Kick takes it: its name in any case, or its number.
+        models.clear();
+        const mpc::Parameter rule = host::ruleParameter(kick);
+        for (const std::string& model : options.models) {
+            float index = 0.0f;
+            if (!mpc::personValueFromText(rule, model, index).empty()) {
+                std::string names;
+                for (const std::string& choice : kick.choices) names += (names.empty() ? "" : ", ") + choice;
+                throw RenderError("no model \"" + model + "\": the models are " + names);
+            }
+            models.push_back(kick.choices[static_cast<size_t>(index)]);
         }
     }
     if (mkdir(options.output.c_str(), 0777) != 0 && errno != EEXIST) {
         throw RenderError("cannot make the folder " + options.output + ": " + std::strerror(errno));
     }
-    const FileChoice file = fileChoice(options);
     for (const std::string& model : models) {
-        const std::string path = options.output + "/" + model + file.extension;
+        const std::string path = options.output + "/" + model + render::extensionOf(settings.file.format);
         render::StreamPlan plan;
-        plan.sampleRate = options.rate;
+        plan.sampleRate = settings.rate;
         plan.blockSize = kBlockSize;
         plan.channels = {0};
-        plan.tailLimit = std::llround(kOneShotLimitSeconds * options.rate);
-        render::AudioFileWriter writer(path, file.format, file.depth, 1, options.rate, plan.tailLimit);
+        plan.tailLimit = std::llround(kTailLimitSeconds * settings.rate);
+        render::AudioFileWriter writer(path, settings.file, 1, settings.rate, plan.tailLimit);
         auto instance = tundrix.instance();
-        prepare(*instance, tundrix, options, preset, true, options.rate);
+        prepare(*instance, tundrix, options, preset, true, settings.rate);
         render::setParameter(*instance, kick, model);
         plan.beforeBlock = [](host::Instance& target, int64_t first, int32_t) {
             if (first == 0) target.sendMidi({host::midiEvent(0, kNoteOn, kKickKey, kFullVelocity)});
         };
         const int64_t frames = render::stream(*instance, writer, plan);
         writer.finish();
-        report(options, path, frames, 1, file);
+        report(options, settings, path, frames, 1);
     }
 }
 
 int run(const Options& options) {
-    render::Tundrix tundrix(options.module);
+    if (options.module.empty()) throw UsageError("MODULE is required");
+    if (!options.list && options.output.empty()) throw UsageError("OUTPUT is required");
     if (options.list) {
-        render::printParameterList(tundrix.descriptor, stdout);
+        render::printParameterList(render::Tundrix(options.module).descriptor, stdout);
         return 0;
     }
+    const Settings settings = check(options);
+    render::Tundrix tundrix(options.module);
     render::PresetChunk preset;
-    if (!options.preset.empty()) preset = render::readPreset(options.preset);
+    if (!options.preset.empty()) preset = render::readPreset(options.preset, options.presetFolder);
     const render::PresetChunk* chosen = options.preset.empty() ? nullptr : &preset;
     render::stopOnSignals();
     if (options.oneShots) {
-        renderOneShots(tundrix, options, chosen);
+        renderOneShots(tundrix, options, settings, chosen);
     } else if (!options.midi.empty()) {
-        renderMidi(tundrix, options, chosen);
+        renderMidi(tundrix, options, settings, chosen);
     } else {
-        renderPattern(tundrix, options, chosen);
+        renderPattern(tundrix, options, settings, chosen);
     }
     return 0;
 }
@@ -237,68 +381,64 @@ int run(const Options& options) {
 
 int main(int argc, char** argv) {
     Options options;
-    CLI::App app{
-        "Renders TUNDRIX offline, loading the module as a host does: its step pattern against a running "
-        "transport, a standard MIDI file, or one-shots of the kick models. The module's 64-sample latency is "
-        "removed, so hits fall on the beat. Ghost is off unless --set ghost=On.",
-        "tundrix-render"};
+    CLI::App app{"", "tundrix-render"};
+    app.set_help_flag();
+    app.add_flag("-h,--help", options.help);
     app.set_version_flag("--version", "tundrix-render " TUNDRIX_VERSION);
-    app.add_option("MODULE", options.module, "The TUNDRIX.so module to load")->required();
-    app.add_option("OUTPUT", options.output,
-                   "The sound file to write (.wav or .flac); with --one-shots, the folder for them");
-    auto* bars = app.add_option("--bars", options.bars, "Bars of the pattern to render")
-                     ->check(CLI::Range(1, 100000))
-                     ->capture_default_str();
-    auto* bpm = app.add_option("--bpm", options.bpm, "Tempo of the transport")
-                    ->check(CLI::Range(20.0, 400.0))
-                    ->capture_default_str();
-    auto* start = app.add_option("--start", options.startBar, "Bar the transport starts at (0 is the first)")
-                      ->check(CLI::Range(0.0, 100000.0))
-                      ->capture_default_str();
-    app.add_option("--rate", options.rate, "Sample rate in Hz")
-        ->check(CLI::Range(22050, 192000))
-        ->capture_default_str();
-    app.add_option("--set", options.settings,
-                   "A parameter by id or name with a value in its own words: --set kick=\"909 Punch\" "
-                   "--set swing=62 (repeatable; --list shows them)")
-        ->allow_extra_args(false);
-    app.add_option("--preset", options.preset, "A factory sound by name, or an .fxp preset file");
-    auto* midi = app.add_option("--midi", options.midi,
-                                "Play a standard MIDI file instead of the pattern: its note-ons on every channel, "
-                                "its tempo map driving the transport; Auto Clock off unless --set clock=On");
-    auto* oneShots = app.add_flag("--one-shots", options.oneShots,
-                                  "Write one mono file per model into the OUTPUT folder: one hit at full "
-                                  "velocity with its whole tail, named after the model");
-    auto* models = app.add_option("--model", options.models, "With --one-shots, only this model (repeatable)")
-                       ->allow_extra_args(false);
-    auto* outputs =
-        app.add_option("--output", options.outputs, "Outputs in the file: main (1 and 2), key (3 and 4) or all four")
-            ->check(CLI::IsMember({"main", "key", "all"}))
-            ->capture_default_str();
-    app.add_option("--format", options.format, "wav (RF64 beyond 4 GiB) or flac; by default from OUTPUT's ending")
-        ->check(CLI::IsMember({"wav", "flac"}));
-    app.add_option("--depth", options.depth, "Sample format: 16, 24 or float (default float; 24 for FLAC)")
-        ->check(CLI::IsMember({"16", "24", "float"}));
-    app.add_flag("--list", options.list, "List every parameter (id, name, range, unit, default, choices) and exit");
-    app.add_flag("--quiet", options.quiet, "No progress line and no summary");
-    midi->excludes(bars)->excludes(bpm)->excludes(start)->excludes(oneShots);
-    oneShots->excludes(bars)->excludes(bpm)->excludes(start)->excludes(outputs);
+    app.add_option("MODULE", options.module);
+    app.add_option("OUTPUT", options.output);
+    auto* bars = app.add_option("--bars", options.bars);
+    auto* seconds = app.add_option("--seconds", options.seconds);
+    auto* bpm = app.add_option("--bpm", options.bpm);
+    auto* start = app.add_option("--start", options.start);
+    app.add_option("-r,--rate", options.rate);
+    app.add_option("--set", options.settings)->allow_extra_args(false);
+    app.add_option("--preset", options.preset);
+    app.add_option("--presets", options.presetFolder);
+    auto* midi = app.add_option("--midi", options.midi);
+    auto* toEnd = app.add_flag("--to-end-of-track", options.toEndOfTrack);
+    auto* oneShots = app.add_flag("--one-shots", options.oneShots);
+    auto* models = app.add_option("--model", options.models)->allow_extra_args(false);
+    auto* tail = app.add_flag("--tail,!--no-tail", options.tail);
+    auto* outputs = app.add_option("--output", options.outputs)->check(CLI::IsMember({"main", "key", "all"}));
+    app.add_option("--format", options.format);
+    app.add_option("-b,--depth", options.depth);
+    app.add_flag("--no-dither", options.noDither);
+    app.add_flag("-n,--no-clobber", options.noClobber);
+    app.add_flag("--list", options.list);
+    app.add_flag("-q,--quiet", options.quiet);
+    midi->excludes(bars)->excludes(bpm)->excludes(start)->excludes(oneShots)->excludes(seconds);
+    oneShots->excludes(bars)->excludes(bpm)->excludes(start)->excludes(outputs)->excludes(seconds)->excludes(tail);
+    seconds->excludes(bars);
     models->needs(oneShots);
+    toEnd->needs(midi);
     try {
         app.parse(argc, argv);
-        if (!options.list && options.output.empty()) throw CLI::RequiredError("OUTPUT");
-    } catch (const CLI::CallForHelp& help) {
-        return app.exit(help);
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "tundrix-render: %s (--help tells more)\n", error.what());
         return 2;
     }
+    if (options.help) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     try {
         return run(options);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tundrix-render: %s (--help tells more)\n", error.what());
+        return 2;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "tundrix-render: %s\n", error.what());
-        return 1;
+        // A signal may also end a render by failing what it interrupted (a
+        // read from a pipe): the signal is what the user sees.
+        if (render::interrupted == 0) {
+            std::fprintf(stderr, "tundrix-render: %s\n", error.what());
+            return 1;
+        }
     }
+    const render::Interrupted stop(render::interrupted);
+    std::fprintf(stderr, "tundrix-render: %s: %s\n", stop.what(),
+                 options.output == "-" ? "standard output ends early" : "nothing written");
+    render::endBySignal(stop.signal);
 }
