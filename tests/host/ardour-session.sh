@@ -74,12 +74,23 @@ else
 fi
 
 # Runs one phase of the script; its output is line-buffered so that a crash
-# keeps it.
+# keeps it. Ardour 7.3 now and then crashes right after it makes the track
+# (about 1 session in 100 under load): its auto-connect thread goes over the
+# new track's ports and their connections while the script's thread changes
+# them, with no lock in common. A crash before the plug-in's checks begin is
+# that race: the phase is tried once more, and says so.
 run_phase() {
-  local log=$work/$1.log status=0
-  stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
-    "${phase_args[@]}" \
-    > "$log" 2>&1 || status=$?
+  local log=$work/$1.log status=0 attempt
+  for attempt in 1 2; do
+    status=0
+    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
+      "${phase_args[@]}" \
+      > "$log" 2>&1 || status=$?
+    [ $status -ge 128 ] && [ $attempt -eq 1 ] && ! grep -q '^instrument ready' "$log" || break
+    echo "retrying the $1 phase: Ardour crashed (status $status) while it set up the track:"
+    cat "$log"
+    [ "$1" = create ] && rm -rf "$work/session"
+  done
   if [ $status -ne 0 ]; then
     echo "the $1 phase failed (status $status); Ardour's log:"; cat "$log"; exit 1
   fi
