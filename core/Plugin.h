@@ -115,6 +115,9 @@ public:
     bool sendsMidi = false;
     int32_t latency = 0;
     int32_t tailSize = 0;
+    // How long the plug-in may sound after its last input, in seconds; for
+    // formats that ask for a tail at the present rate.
+    double tailSeconds = 0.0;
     std::vector<Parameter> params;
     std::vector<std::unique_ptr<ParameterCell>> paramValues;
     std::vector<Program> programs;

@@ -8,17 +8,22 @@
 # Skipped (exit 77) without Ardour or sox.
 #   ardour-session.sh TUNDRIX.so               the VST module
 #   ardour-session.sh --lv2 TUNDRIX.lv2 URI    the LV2 bundle, by its URI
+#   ardour-session.sh --vst3 TUNDRIX.vst3      the VST 3 bundle
 set -euo pipefail
 format=LXVST
 if [ "$1" = --lv2 ]; then
   format=LV2
   bundle=$(realpath "$2")
   uri=$3
+elif [ "$1" = --vst3 ]; then
+  format=VST3
+  bundle=$(realpath "$2")
 else
   module=$(realpath "$1")
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 scanner=/usr/lib/ardour7/ardour-vst-scanner
+[ $format = VST3 ] && scanner=/usr/lib/ardour7/ardour-vst3-scanner
 for tool in ardour7-lua sox; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
 done
@@ -40,6 +45,18 @@ if [ $format = LV2 ]; then
   mkdir -p "$plugins"
   cp -r "$bundle" "$plugins/"
   phase_args=(LV2 "$uri")
+elif [ $format = VST3 ]; then
+  # One user's install: the bundle in ~/.vst3, where VST 3 hosts look by
+  # themselves. The session program only reads the scanner's cache, and
+  # trusts it only when it is newer than the bundle.
+  plugins=$HOME/.vst3
+  phase_args=(VST3 TUNDRIX)
+  mkdir -p "$plugins"
+  cp -r "$bundle" "$plugins/"
+  find "$plugins/TUNDRIX.vst3" -exec touch -d '-1 minute' {} +
+  LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.vst3" > "$work/scan.log" 2>&1 \
+    || { cat "$work/scan.log"; exit 1; }
+  [ -n "$(find "$work/cache" -name '*.v3i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
 else
   # One user's install as docs/using.md gives it: the module in ~/.vst, and
   # that folder put on the host's search path with the system folders.
