@@ -70,6 +70,8 @@ public:
     float getParameterNormalized(int32_t index) const;
     float getParameterPlain(int32_t index) const;
     std::string parameterText(int32_t index);
+    // The text shown for a plain value the caller names rather than the cell's.
+    std::string parameterText(int32_t index, float plainValue);
     int32_t numParameters() const { return static_cast<int32_t>(params.size()); }
 
     // Programs (host thread).

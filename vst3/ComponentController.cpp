@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ValueText.h"
 #include "vst3/Component.h"
 #include "vst3/HostPointer.h"
-#include "vst3/ParameterText.h"
 #include "vst3/Utf16.h"
 
 namespace mpc::vst3 {
@@ -73,7 +73,7 @@ tresult Component::getParamStringByValue(ParamID id, ParamValue valueNormalized,
         const int32_t index = static_cast<int32_t>(id);
         const float plain = plugin->params[id].toPlain(unitValue(valueNormalized));
         String128 text;
-        toUtf16(textOfValue(*plugin, index, plain), text, 128);
+        toUtf16(plugin->parameterText(index, plain), text, 128);
         std::memcpy(string, text, sizeof text);
         return kResultOk;
     } catch (...) {
@@ -86,7 +86,7 @@ tresult Component::getParamValueByString(ParamID id, TChar* string, ParamValue& 
     try {
         const Parameter& parameter = plugin->params[id];
         float plain = 0.0f;
-        if (!plainOfText(parameter, fromUtf16(string, 128), plain)) return kResultFalse;
+        if (!hostValueFromText(parameter, fromUtf16(string, 128).c_str(), plain)) return kResultFalse;
         const float normalized = parameter.toNormalized(plain);
         if (std::isnan(normalized)) return kResultFalse;
         const ParamValue value = clampUnit(normalized);
