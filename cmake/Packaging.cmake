@@ -5,6 +5,13 @@ install(TARGETS TUNDRIX LIBRARY DESTINATION lib/vst)
 # The LV2 bundle is a folder: the module and its Turtle, side by side.
 install(TARGETS TUNDRIX_lv2 LIBRARY DESTINATION lib/lv2/TUNDRIX.lv2)
 install(DIRECTORY ${TUNDRIX_LV2_BUNDLE}/ DESTINATION lib/lv2/TUNDRIX.lv2 FILES_MATCHING PATTERN "*.ttl")
+# The VST 3 bundle likewise: the module in the folders of the machines it
+# serves, and moduleinfo.json in Resources.
+foreach(arch ${TUNDRIX_VST3_INSTALL_ARCHES})
+  install(TARGETS TUNDRIX_vst3 LIBRARY DESTINATION lib/vst3/TUNDRIX.vst3/Contents/${arch}-linux)
+endforeach()
+install(FILES ${TUNDRIX_VST3_BUNDLE}/Contents/Resources/moduleinfo.json
+  DESTINATION lib/vst3/TUNDRIX.vst3/Contents/Resources)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/tundrix/docs)
 install(DIRECTORY ${TUNDRIX_PRESETS_DIR}/ DESTINATION share/tundrix/presets FILES_MATCHING PATTERN "*.fxp" PATTERN "*.fxb")

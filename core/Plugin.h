@@ -70,6 +70,8 @@ public:
     float getParameterNormalized(int32_t index) const;
     float getParameterPlain(int32_t index) const;
     std::string parameterText(int32_t index);
+    // The text shown for a plain value the caller names rather than the cell's.
+    std::string parameterText(int32_t index, float plainValue);
     int32_t numParameters() const { return static_cast<int32_t>(params.size()); }
 
     // Programs (host thread).
@@ -118,6 +120,9 @@ public:
     bool sendsMidi = false;
     int32_t latency = 0;
     int32_t tailSize = 0;
+    // How long the plug-in may sound after its last input, in seconds; for
+    // formats that ask for a tail at the present rate.
+    double tailSeconds = 0.0;
     std::vector<Parameter> params;
     std::vector<std::unique_ptr<ParameterCell>> paramValues;
     std::vector<Program> programs;

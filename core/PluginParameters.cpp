@@ -60,10 +60,13 @@ float Plugin::getParameterPlain(int32_t index) const {
 }
 
 std::string Plugin::parameterText(int32_t index) {
-    const float plain = getParameterPlain(index);
+    return parameterText(index, getParameterPlain(index));
+}
+
+std::string Plugin::parameterText(int32_t index, float plainValue) {
     std::string text;
-    if (formatParameterValue(index, text, plain)) return text;
-    return params[static_cast<size_t>(index)].defaultText(plain);
+    if (formatParameterValue(index, text, plainValue)) return text;
+    return params[static_cast<size_t>(index)].defaultText(plainValue);
 }
 
 }  // namespace mpc

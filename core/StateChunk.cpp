@@ -49,40 +49,53 @@ struct ChunkEntry {
     float normalized;  // -1 when the format carries none
 };
 
-struct ChunkContents {
-    std::vector<ChunkEntry> entries;
+// Where a chunk's parts lie. The entries are not collected: a chunk may
+// declare millions, and a walk over the bytes costs nothing to hold.
+struct ChunkLayout {
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    bool hasNormalized = false;
     const uint8_t* extra = nullptr;
     uint32_t extraSize = 0;
 };
 
-// Reads the whole chunk before anything is applied, so that a damaged chunk
-// is refused as a whole. False when the chunk is not well-formed.
-bool parseChunk(const uint8_t* bytes, size_t size, ChunkContents& contents) {
+size_t valueBytes(const ChunkLayout& layout) {
+    return layout.hasNormalized ? 8 : 4;
+}
+
+ChunkEntry entryAt(const ChunkLayout& layout, size_t offset) {
+    ChunkEntry entry;
+    entry.id = layout.bytes + offset + 1;
+    entry.idLength = layout.bytes[offset];
+    entry.plain = readFloat(entry.id + entry.idLength);
+    entry.normalized = layout.hasNormalized ? readFloat(entry.id + entry.idLength + 4) : -1.0f;
+    return entry;
+}
+
+// Checks the whole chunk against its own sizes before anything is applied,
+// so that a damaged chunk is refused as a whole. False when the chunk is not
+// well-formed.
+bool readLayout(const uint8_t* bytes, size_t size, ChunkLayout& layout) {
     if (size < kHeaderSize || std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
-    const uint32_t version = readU32(bytes + 4);
-    const uint32_t count = readU32(bytes + 8);
-    const bool hasNormalized = version >= 2;
-    const size_t valueBytes = hasNormalized ? 8 : 4;
+    layout.bytes = bytes;
+    layout.hasNormalized = readU32(bytes + 4) >= 2;
+    layout.count = readU32(bytes + 8);
+    // Every entry takes its length byte and its values at the least.
+    if (layout.count > (size - kHeaderSize) / (1 + valueBytes(layout))) return false;
     size_t offset = kHeaderSize;
-    for (uint32_t e = 0; e < count; ++e) {
+    for (uint32_t e = 0; e < layout.count; ++e) {
         if (offset >= size) return false;
         const size_t idLength = bytes[offset];
-        if (size - offset - 1 < idLength + valueBytes) return false;
-        ChunkEntry entry;
-        entry.id = bytes + offset + 1;
-        entry.idLength = idLength;
-        entry.plain = readFloat(entry.id + idLength);
-        entry.normalized = hasNormalized ? readFloat(entry.id + idLength + 4) : -1.0f;
-        contents.entries.push_back(entry);
-        offset += 1 + idLength + valueBytes;
+        if (size - offset - 1 < idLength + valueBytes(layout)) return false;
+        offset += 1 + idLength + valueBytes(layout);
     }
     // A missing or empty extra block is fine; one that claims more than is there is not.
     if (size - offset >= 4) {
         const uint32_t extraSize = readU32(bytes + offset);
         if (extraSize != 0) {
             if (extraSize > size - offset - 4) return false;
-            contents.extra = bytes + offset + 4;
-            contents.extraSize = extraSize;
+            layout.extra = bytes + offset + 4;
+            layout.extraSize = extraSize;
         }
     }
     return true;
@@ -123,11 +136,14 @@ const std::vector<uint8_t>& Plugin::getChunk() {
 int32_t Plugin::setChunk(const void* data, intptr_t byteCount) {
     if (data == nullptr || byteCount < 0) return 0;
     const std::lock_guard<std::mutex> hold(hostLock);
-    ChunkContents contents;
-    if (!parseChunk(static_cast<const uint8_t*>(data), static_cast<size_t>(byteCount), contents)) return 0;
+    ChunkLayout layout;
+    if (!readLayout(static_cast<const uint8_t*>(data), static_cast<size_t>(byteCount), layout)) return 0;
 
     const uint32_t mask = keepMask();
-    for (const ChunkEntry& entry : contents.entries) {
+    size_t offset = kHeaderSize;
+    for (uint32_t e = 0; e < layout.count; ++e) {
+        const ChunkEntry entry = entryAt(layout, offset);
+        offset += 1 + entry.idLength + valueBytes(layout);
         int32_t index = -1;
         for (int32_t i = 0; i < numParameters(); ++i) {
             if (idMatches(params[static_cast<size_t>(i)].id, entry.id, entry.idLength)) {
@@ -145,7 +161,7 @@ int32_t Plugin::setChunk(const void* data, intptr_t byteCount) {
             setParameterPlain(index, entry.plain);
         }
     }
-    if (contents.extra != nullptr) loadExtraState(contents.extra, contents.extraSize);
+    if (layout.extra != nullptr) loadExtraState(layout.extra, layout.extraSize);
     requestReset();
     return 1;
 }

@@ -18,9 +18,9 @@ constexpr int kLastOfSpanB = kSpanB - 1;
 constexpr float kClamp = 0.99996f;
 // Threshold and ceiling changes glide. While the threshold is lowered during
 // limiting, each output takes the glide's gain of now on a level measured 64
-// samples earlier, so the main pair can pass the ceiling by up to about 5 dB
-// for up to 64 samples; the final clamp still holds. Kept as it is: the
-// sound's bits rely on it.
+// samples earlier, so the main pair can pass the ceiling while the glide
+// lasts (docs/parameters.md gives the figures LimiterGlideTest measures); the
+// final clamp still holds. Kept as it is: the sound's bits rely on it.
 constexpr float kGlideRate = 0.001f;
 constexpr float kGlideSnap = 0.0001f;
 

@@ -2,6 +2,8 @@
 
 #include "instrument/TUNDRIX.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,14 @@ TUNDRIX::TUNDRIX() {
             described(boolParameter("step" + std::to_string(step), "Step " + std::to_string(step), (step - 1) % 4 == 0),
                       "One step of the Custom 16 pattern: On is a hit."));
     }
+
+    // The longest hit: the slowest model at the largest Decay, from its onset
+    // until its envelope falls below the level where a voice ends (60 dB per
+    // decay time).
+    float slowest = 0.0f;
+    for (const KickModel& model : kickModels) slowest = std::max(slowest, model.decayMs);
+    const double decaySeconds = 0.001 * slowest * params[kDecay].max / 100.0;
+    tailSeconds = decaySeconds * std::log(1.0 / kVoiceEndLevel) / std::log(1000.0);
 }
 
 }  // namespace tundrix

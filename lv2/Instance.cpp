@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "core/BlockRunner.h"
 #include "core/FlushToZero.h"
@@ -12,6 +13,23 @@
 #include "lv2/EventReader.h"
 
 namespace mpc::lv2 {
+
+namespace {
+
+// Keeps the count odd for the copy of the control ports, and even again
+// however the copy ends.
+class CopyingControls {
+public:
+    explicit CopyingControls(std::atomic<uint32_t>& count) : count(count) { count.fetch_add(1); }
+    ~CopyingControls() { count.fetch_add(1); }
+    CopyingControls(const CopyingControls&) = delete;
+    CopyingControls& operator=(const CopyingControls&) = delete;
+
+private:
+    std::atomic<uint32_t>& count;
+};
+
+}  // namespace
 
 Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri)
     : object(std::move(plugin)),
@@ -104,7 +122,10 @@ void Instance::run(uint32_t frames) {
     // The control ports reach the cells in the same floating-point mode as
     // the blocks that follow.
     FlushToZeroScope flushToZero;
-    copyControls();
+    {
+        const CopyingControls copying(controlCopies);
+        copyControls();
+    }
     if (activationPending) {
         object->mainsOn();
         activationPending = false;
@@ -131,9 +152,19 @@ void Instance::run(uint32_t frames) {
 }
 
 LV2_State_Status Instance::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
-    const std::vector<uint8_t>& chunk = object->getChunk();
-    return store(handle, uris.stateKey, chunk.data(), chunk.size(), uris.atomChunk,
-                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    // The copy of the ports takes well under a microsecond, so a host thread
+    // that meets one only tries again; the audio thread never waits.
+    for (;;) {
+        const uint32_t before = controlCopies.load();
+        if (before % 2 == 0) {
+            const std::vector<uint8_t>& chunk = object->getChunk();
+            if (controlCopies.load() == before) {
+                return store(handle, uris.stateKey, chunk.data(), chunk.size(), uris.atomChunk,
+                             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+            }
+        }
+        std::this_thread::yield();
+    }
 }
 
 LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {

@@ -2,14 +2,16 @@
 // One LV2 instance: the plug-in object, the host's port buffers and what the
 // run callback keeps between runs.
 //
-// Threads: instantiate, activate, deactivate, save, restore and cleanup come
-// from host threads and never run at the same time as run; connect may come
-// at any time but from the audio thread while processing; run is the audio
-// thread and must not allocate, lock or throw.
+// Threads: instantiate, activate, deactivate, restore and cleanup come from
+// host threads and never run at the same time as run; save may come from a
+// host thread at any time, also while run goes on, and takes the cells of
+// one run; connect may come at any time but from the audio thread while
+// processing; run is the audio thread and must not allocate, lock or throw.
 
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -60,6 +62,9 @@ private:
     bool activationPending = true;
     // After a restore, ports that agree with the restored values keep the restored cells.
     bool restoredValues = false;
+    // Odd while run copies the control ports into the cells: a save taken
+    // across a change of it may mix two runs' values and is taken again.
+    std::atomic<uint32_t> controlCopies{0};
 };
 
 }  // namespace mpc::lv2

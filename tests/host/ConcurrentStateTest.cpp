@@ -33,7 +33,8 @@ std::vector<uint8_t> bytesAt(const void* address, intptr_t size) {
 
 TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
     constexpr int kInstances = 40;
-    constexpr int kRounds = 150;
+    constexpr int kThreads = 16;
+    constexpr int kRounds = 100;
     std::vector<std::unique_ptr<Instance>> instances;
     std::vector<std::vector<uint8_t>> saved;
     for (int n = 0; n < kInstances; ++n) {
@@ -46,7 +47,7 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
     const std::string descriptor = instances[0]->descriptorText();
     ASSERT_FALSE(descriptor.empty());
 
-    // Each thread reads what it was handed twice, with the other thread's
+    // Each thread reads what it was handed twice, with the other threads'
     // requests in between: both reads must be the instance's chunk whole.
     std::atomic<int> torn{0};
     const intptr_t chunkSize = static_cast<intptr_t>(saved.front().size());
@@ -65,9 +66,9 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
             }
         }
     };
-    std::thread first(requester), second(requester);
-    first.join();
-    second.join();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(requester);
+    for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(torn.load(), 0);
 
     // The saved copies restore: a fresh instance gives each back byte for byte.

@@ -6,7 +6,8 @@
 --     saves.
 --   reopen VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: loads the saved
 --     session, checks the restored parameters and exports "reopened".
--- FORMAT is LXVST (the default, ID the plug-in's name) or LV2 (ID its URI).
+-- FORMAT is LXVST (the default, ID the plug-in's name), LV2 (ID its URI) or
+-- VST3 (ID the class name).
 -- Prints "param NAME VALUE" lines; exits non-zero on the first failure.
 local phase, vstDir, sessionDir, sessionName, exportDir = arg[1], arg[2], arg[3], arg[4], arg[5]
 local format, pluginId = arg[6] or "LXVST", arg[7] or "TUNDRIX"
@@ -16,8 +17,9 @@ local floatWavPreset = "8d7e2f3a-4b1c-4e5d-9f60-7a8b9c0d1e2f"
 local rate = 48000
 local trackName = "Kick"
 local kLevel, kGhost, kClock, kPattern = 0, 2, 3, 4
--- VST parameters are normalised, LV2 ports plain: Level's top is 1 or 6 dB.
-local levelTop = format == "LV2" and 6 or 1
+-- VST parameters are normalised, LV2 ports and Ardour's VST 3 controls
+-- plain: Level's top is 1 or 6 dB.
+local levelTop = format == "LXVST" and 1 or 6
 
 local function fail(message)
   print("FAIL: " .. message)

@@ -8,17 +8,22 @@
 # Skipped (exit 77) without Ardour or sox.
 #   ardour-session.sh TUNDRIX.so               the VST module
 #   ardour-session.sh --lv2 TUNDRIX.lv2 URI    the LV2 bundle, by its URI
+#   ardour-session.sh --vst3 TUNDRIX.vst3      the VST 3 bundle
 set -euo pipefail
 format=LXVST
 if [ "$1" = --lv2 ]; then
   format=LV2
   bundle=$(realpath "$2")
   uri=$3
+elif [ "$1" = --vst3 ]; then
+  format=VST3
+  bundle=$(realpath "$2")
 else
   module=$(realpath "$1")
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 scanner=/usr/lib/ardour7/ardour-vst-scanner
+[ $format = VST3 ] && scanner=/usr/lib/ardour7/ardour-vst3-scanner
 for tool in ardour7-lua sox; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
 done
@@ -40,6 +45,18 @@ if [ $format = LV2 ]; then
   mkdir -p "$plugins"
   cp -r "$bundle" "$plugins/"
   phase_args=(LV2 "$uri")
+elif [ $format = VST3 ]; then
+  # One user's install: the bundle in ~/.vst3, where VST 3 hosts look by
+  # themselves. The session program only reads the scanner's cache, and
+  # trusts it only when it is newer than the bundle.
+  plugins=$HOME/.vst3
+  phase_args=(VST3 TUNDRIX)
+  mkdir -p "$plugins"
+  cp -r "$bundle" "$plugins/"
+  find "$plugins/TUNDRIX.vst3" -exec touch -d '-1 minute' {} +
+  LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.vst3" > "$work/scan.log" 2>&1 \
+    || { cat "$work/scan.log"; exit 1; }
+  [ -n "$(find "$work/cache" -name '*.v3i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
 else
   # One user's install as docs/using.md gives it: the module in ~/.vst, and
   # that folder put on the host's search path with the system folders.
@@ -57,12 +74,23 @@ else
 fi
 
 # Runs one phase of the script; its output is line-buffered so that a crash
-# keeps it.
+# keeps it. Ardour 7.3 now and then crashes right after it makes the track
+# (about 1 session in 100 under load): its auto-connect thread goes over the
+# new track's ports and their connections while the script's thread changes
+# them, with no lock in common. A crash before the plug-in's checks begin is
+# that race: the phase is tried once more, and says so.
 run_phase() {
-  local log=$work/$1.log status=0
-  stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
-    "${phase_args[@]}" \
-    > "$log" 2>&1 || status=$?
+  local log=$work/$1.log status=0 attempt
+  for attempt in 1 2; do
+    status=0
+    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
+      "${phase_args[@]}" \
+      > "$log" 2>&1 || status=$?
+    [ $status -ge 128 ] && [ $attempt -eq 1 ] && ! grep -q '^instrument ready' "$log" || break
+    echo "retrying the $1 phase: Ardour crashed (status $status) while it set up the track:"
+    cat "$log"
+    [ "$1" = create ] && rm -rf "$work/session"
+  done
   if [ $status -ne 0 ]; then
     echo "the $1 phase failed (status $status); Ardour's log:"; cat "$log"; exit 1
   fi

@@ -81,6 +81,8 @@ public:
 
     uint32_t numControls() const { return static_cast<uint32_t>(controls.size()); }
     float& control(uint32_t index) { return controls[index]; }
+    // The port number of the index'th control input.
+    uint32_t controlPort(uint32_t index) const { return controlPorts[index]; }
     // The control input whose symbol this is.
     float& control(const std::string& symbol);
     float latency() const { return latencyValue; }

@@ -1,9 +1,12 @@
-// Buffers handed to host threads: one per thread, the longest idle one reused
-// when more threads ask than there are slots.
+// Buffers handed to host threads: one per thread however many threads ask,
+// each valid until its own thread asks again.
 
 #include <gtest/gtest.h>
 
-#include <future>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,50 +17,69 @@ namespace {
 
 using Buffers = mpc::PerThreadBuffer<std::string>;
 
-// Threads that each take a buffer, write their name into it and stay alive
-// (a finished thread's id may be given to the next one) until released.
-class Takers {
+// A thread that stays alive (a finished thread's id may be given to the next
+// one) and runs what it is handed, one job at a time, while the caller waits.
+class Worker {
 public:
-    explicit Takers(Buffers& buffers) : buffers(buffers), released(release.get_future().share()) {}
-    ~Takers() {
-        release.set_value();
-        for (std::thread& thread : threads) thread.join();
+    Worker() : thread([this] { loop(); }) {}
+    ~Worker() {
+        run([this] { stopping = true; });
+        thread.join();
     }
-    std::string* take(const std::string& name) {
-        std::promise<std::string*> taken;
-        std::future<std::string*> result = taken.get_future();
-        threads.emplace_back([this, name, &taken] {
-            std::string& buffer = buffers.forThisThread();
-            buffer = name;
-            taken.set_value(&buffer);
-            released.wait();
-        });
-        return result.get();
+    void run(std::function<void()> job) {
+        std::unique_lock<std::mutex> hold(lock);
+        pending = std::move(job);
+        changed.notify_all();
+        changed.wait(hold, [this] { return !pending; });
     }
 
 private:
-    Buffers& buffers;
-    std::promise<void> release;
-    std::shared_future<void> released;
-    std::vector<std::thread> threads;
+    void loop() {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!stopping) {
+            changed.wait(hold, [this] { return static_cast<bool>(pending); });
+            pending();
+            pending = nullptr;
+            changed.notify_all();
+        }
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<void()> pending;
+    bool stopping = false;
+    std::thread thread;
 };
 
-TEST(PerThreadBuffer, AThreadKeepsItsBufferUntilEveryOtherSlotIsNewer) {
+TEST(PerThreadBuffer, EachOfSixteenThreadsKeepsItsBufferUntilItAsksAgain) {
+    constexpr size_t kThreads = 16;
     Buffers buffers;
     std::string& mine = buffers.forThisThread();
     mine = "main";
-    Takers takers(buffers);
-    std::vector<std::string*> others;
-    for (size_t n = 1; n < Buffers::kSlots; ++n) others.push_back(takers.take("thread " + std::to_string(n)));
-    for (std::string* other : others) EXPECT_NE(other, &mine);
-    EXPECT_EQ(mine, "main");
-    EXPECT_EQ(&buffers.forThisThread(), &mine) << "the same thread gets its own buffer back";
 
-    // One thread more than there are slots: the oldest request (thread 1's) gives way.
-    std::string* newcomer = takers.take("newcomer");
-    EXPECT_EQ(newcomer, others[0]);
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<std::string*> handed(kThreads, nullptr);
+    for (size_t n = 0; n < kThreads; ++n) {
+        workers.push_back(std::make_unique<Worker>());
+        workers[n]->run([&, n] {
+            handed[n] = &buffers.forThisThread();
+            *handed[n] = "thread " + std::to_string(n);
+        });
+    }
+    for (size_t n = 0; n < kThreads; ++n) {
+        EXPECT_NE(handed[n], &mine) << n;
+        for (size_t other = 0; other < n; ++other) EXPECT_NE(handed[n], handed[other]) << n << " and " << other;
+    }
+
+    // Asking again, in the opposite order, gives each thread its own buffer
+    // back, untouched by everything the others did meanwhile.
+    for (size_t n = kThreads; n-- > 0;) {
+        std::string* again = nullptr;
+        workers[n]->run([&] { again = &buffers.forThisThread(); });
+        EXPECT_EQ(again, handed[n]) << n;
+        EXPECT_EQ(*handed[n], "thread " + std::to_string(n));
+    }
+    EXPECT_EQ(&buffers.forThisThread(), &mine) << "the first thread gets its own buffer back";
     EXPECT_EQ(mine, "main");
-    for (size_t n = 1; n < others.size(); ++n) EXPECT_EQ(*others[n], "thread " + std::to_string(n + 1));
 }
 
 }  // namespace

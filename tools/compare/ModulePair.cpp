@@ -105,7 +105,13 @@ bool ModulePair::setActive(bool active) {
 
 bool ModulePair::sendMidi(const std::vector<MidiEvent>& events) {
     if (events.empty()) return true;
-    if (instances[0]->sendMidi(events) == instances[1]->sendMidi(events)) return true;
+    const Answer a = instances[0]->sendMidi(events);
+    const Answer b = instances[1]->sendMidi(events);
+    if (a == kNotExpressible || b == kNotExpressible) {
+        cutShort = true;
+        return true;
+    }
+    if (a == b) return true;
     what = "the MIDI events answered differently";
     return false;
 }
@@ -115,6 +121,12 @@ bool ModulePair::process(int32_t frames, float litter, uint32_t nullChannels, co
     if (instances[1]->outputCount() != channels) {
         what = "the modules have different output counts";
         return false;
+    }
+    for (const auto& instance : instances) {
+        if (!instance->followsAsVst2(time)) {
+            cutShort = true;
+            return true;
+        }
     }
     for (int m = 0; m < 2; ++m) {
         buffers[m].assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames), litter));
@@ -128,7 +140,7 @@ bool ModulePair::process(int32_t frames, float litter, uint32_t nullChannels, co
     for (int32_t c = 0; c < channels; ++c) {
         const std::vector<float>& a = buffers[0][static_cast<size_t>(c)];
         const std::vector<float>& b = buffers[1][static_cast<size_t>(c)];
-        if (std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0) continue;
+        if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0) continue;
         for (int32_t i = 0; i < frames; ++i) {
             uint32_t ba, bb;
             std::memcpy(&ba, &a[static_cast<size_t>(i)], 4);

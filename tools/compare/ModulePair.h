@@ -46,6 +46,9 @@ public:
     bool setActive(bool active);
 
     bool sendMidi(const std::vector<MidiEvent>& events);
+    // Set once either instance could not be given the events it was sent, or
+    // would not play to the transport as the VST 2.4 module does.
+    bool notExpressible() const { return cutShort; }
     // One block through both, on output buffers filled with the same litter;
     // the channels in nullChannels (a bit each) get no buffer.
     bool process(int32_t frames, float litter, uint32_t nullChannels, const Transport* time, double rate);
@@ -57,6 +60,7 @@ private:
     std::vector<uint8_t> states[2];
     std::vector<std::vector<float>> buffers[2];
     std::string what;
+    bool cutShort = false;
 };
 
 }  // namespace compare

@@ -40,6 +40,12 @@ struct MidiEvent {
 // one refused, and so on), whatever its own calls return.
 using Answer = int64_t;
 
+// sendMidi's answer when the instance's format cannot say what the events
+// mean: a VST 3 host cannot tell the plug-in whether a note-on or a
+// controller 120 or 123 at the same frame comes first. The session ends
+// there, its blocks so far compared.
+constexpr Answer kNotExpressible = -2;
+
 class InstanceUnderTest {
 public:
     virtual ~InstanceUnderTest() = default;
@@ -72,6 +78,10 @@ public:
     // channels, some of them null; time is null when the host withholds it.
     virtual Answer sendMidi(const std::vector<MidiEvent>& events) = 0;
     virtual void process(float* const* outputs, int32_t frames, const Transport* time, double rate) = 0;
+    // Whether the instance plays to this transport as the VST 2.4 module
+    // does; a session whose next block it would not ends there, as for
+    // kNotExpressible.
+    virtual bool followsAsVst2(const Transport*) const { return true; }
 };
 
 class ModuleUnderTest {

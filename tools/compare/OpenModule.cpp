@@ -1,12 +1,22 @@
-// Which format a module under test is. Only VST 2.4 modules today; another
-// format is told apart here by its path and opened by its own classes.
+// Which format a module under test is: a VST 3 bundle is a folder named
+// *.vst3, anything else a VST 2.4 module.
+
+#include <sys/stat.h>
 
 #include "tools/compare/ModuleUnderTest.h"
 #include "tools/compare/Vst2Module.h"
+#include "tools/compare/Vst3Module.h"
 
 namespace compare {
 
 std::unique_ptr<ModuleUnderTest> openModule(const std::string& path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    struct stat info {};
+    const bool folder = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (folder || (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0)) {
+        return std::make_unique<vst3::Vst3Module>(path);
+    }
     return std::make_unique<vst2::Vst2Module>(path);
 }
 

@@ -77,6 +77,10 @@ SessionResult Session::run() {
     blockBudget = 2 + random.below(random.chance(0.2) ? 4000 : 600);
     for (block = 0; silentBlocks > 0 || (block < blockBudget && renderedFrames < frameBudget); ++block) {
         if (!betweenBlocks() || !renderBlock()) return fail(result);
+        if (pair.notExpressible()) {
+            note("events or a transport one of the formats cannot express alike: the session ends");
+            break;
+        }
     }
     for (int32_t p = 0; p < pair.parameterCount(); ++p) {
         if (!pair.sameParameter(p)) return fail(result);
@@ -296,6 +300,7 @@ bool Session::renderBlock() {
     // Some hosts send empty blocks, to pass parameter changes on.
     const int32_t frames = random.chance(0.8) ? maxBlock : (random.chance(0.02) ? 0 : random.between(1, maxBlock));
     if (frames > 0 && !pair.sendMidi(randomMidi(frames))) return false;
+    if (pair.notExpressible()) return true;
     const float litter = random.chance(0.5) ? 0.0f : static_cast<float>(random.unit() * 2.0 - 1.0);
     if (!pair.process(frames, litter, nullChannels, hostGivesTime ? &transport : nullptr, rate)) {
         char where[96];

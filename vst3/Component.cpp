@@ -1,0 +1,256 @@
+// The instance's identity, reference count, buses, activation and state.
+
+#include "vst3/Component.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "vst3/HostPointer.h"
+#include "vst3/Utf16.h"
+
+namespace mpc::vst3 {
+
+namespace {
+
+// A state beyond this is not one of ours.
+constexpr int64_t kMaxStateBytes = 16 * 1024 * 1024;
+constexpr int32_t kStateReadBytes = 4096;
+
+struct BusDescription {
+    MediaType type;
+    BusDirection direction;
+    int32_t channels;
+    const char* name;
+    BusType busType;
+};
+
+// The buses, events first; the two outputs carry channels 1/2 and 3/4.
+constexpr BusDescription kBuses[] = {
+    {kEvent, kInput, 16, "Notes", kMain},
+    {kAudio, kOutput, 2, "Main", kMain},
+    {kAudio, kOutput, 2, "Key", kAux},
+};
+
+// The place of bus index of a kind in kBuses, or -1.
+int32_t busSlot(MediaType type, BusDirection dir, int32_t index) {
+    int32_t seen = 0;
+    for (int32_t slot = 0; slot < static_cast<int32_t>(sizeof kBuses / sizeof kBuses[0]); ++slot) {
+        if (kBuses[slot].type != type || kBuses[slot].direction != dir) continue;
+        if (seen++ == index) return slot;
+    }
+    return -1;
+}
+
+}  // namespace
+
+static_assert(std::atomic<double>::is_always_lock_free, "the silence control's value is read and written whole");
+
+Component::Component() : plugin(createPlugin()) {
+    if (!plugin) throw std::runtime_error("no plug-in");
+    spare.assign(static_cast<size_t>(kMaxChannels) * kSpareFrames, 0.0f);
+    spareFrames = kSpareFrames;
+}
+
+Component::~Component() {
+    if (handler != nullptr) handler->release();
+}
+
+tresult Component::queryInterface(const char* iid, void** object) {
+    if (object == nullptr) return kInvalidArgument;
+    void* face = nullptr;
+    if (FUnknown::iid.matches(iid) || IPluginBase::iid.matches(iid) || IComponent::iid.matches(iid)) {
+        face = static_cast<IComponent*>(this);
+    } else if (IAudioProcessor::iid.matches(iid)) {
+        face = static_cast<IAudioProcessor*>(this);
+    } else if (IEditController::iid.matches(iid)) {
+        face = static_cast<IEditController*>(this);
+    } else if (IProcessContextRequirements::iid.matches(iid)) {
+        face = static_cast<IProcessContextRequirements*>(this);
+    } else if (IMidiMapping::iid.matches(iid)) {
+        face = static_cast<IMidiMapping*>(this);
+    }
+    std::memcpy(object, &face, sizeof face);
+    if (face == nullptr) return kNoInterface;
+    addRef();
+    return kResultOk;
+}
+
+uint32_t Component::addRef() {
+    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32_t Component::release() {
+    const uint32_t left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete this;
+    return left;
+}
+
+// One object serves as component and controller, so a host that initialises
+// both finds the second call already done.
+tresult Component::initialize(FUnknown*) {
+    initialized.store(true);
+    return kResultOk;
+}
+
+tresult Component::terminate() {
+    active.store(false);
+    initialized.store(false);
+    setComponentHandler(nullptr);
+    return kResultOk;
+}
+
+// There is no separate controller class: the object is its own controller.
+tresult Component::getControllerClassId(char* classId) {
+    if (classId == nullptr) return kInvalidArgument;
+    return kNotImplemented;
+}
+
+tresult Component::setIoMode(IoMode mode) {
+    return mode >= 0 && mode <= 2 ? kResultOk : kInvalidArgument;
+}
+
+int32_t Component::getBusCount(MediaType type, BusDirection dir) {
+    int32_t count = 0;
+    while (busSlot(type, dir, count) >= 0) ++count;
+    return count;
+}
+
+tresult Component::getBusInfo(MediaType type, BusDirection dir, int32_t index, BusInfo& bus) {
+    const int32_t slot = busSlot(type, dir, index);
+    if (slot < 0 || isNullReference(&bus)) return kInvalidArgument;
+    const BusDescription& description = kBuses[slot];
+    BusInfo info{};
+    info.mediaType = description.type;
+    info.direction = description.direction;
+    info.channelCount = description.channels;
+    toUtf16(description.name, info.name, 128);
+    info.busType = description.busType;
+    info.flags = kDefaultActive;
+    std::memcpy(&bus, &info, sizeof info);
+    return kResultOk;
+}
+
+tresult Component::getRoutingInfo(RoutingInfo&, RoutingInfo&) {
+    return kNotImplemented;
+}
+
+tresult Component::activateBus(MediaType type, BusDirection dir, int32_t index, TBool state) {
+    const int32_t slot = busSlot(type, dir, index);
+    if (slot < 0) return kInvalidArgument;
+    busActive[slot] = state != 0;
+    return kResultOk;
+}
+
+// Host thread, processing off: as mains on in VST 2.4.
+tresult Component::setActive(TBool state) {
+    if (!initialized.load()) return kNotInitialized;
+    try {
+        if (state != 0) {
+            plugin->mainsOn();
+            transport.reset();
+        }
+    } catch (...) {
+        return kInternalError;
+    }
+    active.store(state != 0);
+    return kResultOk;
+}
+
+// The same chunk as the VST 2.4 module's, written in as many pieces as the
+// stream takes.
+tresult Component::getProcessorState(IBStream* state) {
+    if (state == nullptr) return kInvalidArgument;
+    try {
+        const std::vector<uint8_t>& chunk = plugin->getChunk();
+        size_t done = 0;
+        while (done < chunk.size()) {
+            const size_t left = chunk.size() - done;
+            const int32_t piece =
+                static_cast<int32_t>(left < static_cast<size_t>(kStateReadBytes) ? left : kStateReadBytes);
+            int32_t written = 0;
+            const tresult result = state->write(const_cast<uint8_t*>(chunk.data() + done), piece, &written);
+            if (result != kResultOk || written <= 0 || written > piece) return kResultFalse;
+            done += static_cast<size_t>(written);
+        }
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+// Reads the stream to its end (or the bound) before anything is applied, so
+// that damaged data is refused whole.
+tresult Component::readState(IBStream* state) {
+    if (state == nullptr) return kInvalidArgument;
+    try {
+        std::vector<uint8_t> bytes;
+        uint8_t piece[kStateReadBytes];
+        for (;;) {
+            int32_t got = 0;
+            const tresult result = state->read(piece, kStateReadBytes, &got);
+            if (got < 0 || got > kStateReadBytes) return kResultFalse;
+            if (static_cast<int64_t>(bytes.size()) + got > kMaxStateBytes) return kResultFalse;
+            bytes.insert(bytes.end(), piece, piece + got);
+            if (result != kResultOk || got == 0) break;
+        }
+        return plugin->setChunk(bytes.data(), static_cast<intptr_t>(bytes.size())) != 0 ? kResultOk : kResultFalse;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+tresult Component::setProcessorState(IBStream* state) {
+    return readState(state);
+}
+
+// The controller's view is the processor's cells, so the component's state
+// sets both; a host that hands it over again only sets the same values.
+tresult Component::setComponentState(IBStream* state) {
+    return readState(state);
+}
+
+// The controller keeps nothing of its own.
+tresult Component::setControllerState(IBStream* state) {
+    return state == nullptr ? kInvalidArgument : kResultOk;
+}
+
+tresult Component::getControllerState(IBStream* state) {
+    return state == nullptr ? kInvalidArgument : kResultOk;
+}
+
+tresult Component::setComponentHandler(IComponentHandler* newHandler) {
+    try {
+        const std::lock_guard<std::mutex> hold(handlerLock);
+        if (newHandler == handler) return kResultOk;
+        if (newHandler != nullptr) newHandler->addRef();
+        if (handler != nullptr) handler->release();
+        handler = newHandler;
+        return kResultOk;
+    } catch (...) {
+        return kInternalError;
+    }
+}
+
+IPlugView* Component::createView(FIDString) {
+    return nullptr;
+}
+
+uint32_t Component::getProcessContextRequirements() {
+    return kNeedTransportState | kNeedTempo | kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedCycleMusic |
+           kNeedTimeSignature;
+}
+
+tresult Component::getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber midiControllerNumber,
+                                               ParamID& id) {
+    if (isNullReference(&id)) return kInvalidArgument;
+    if (busIndex != 0 || channel < 0 || channel > 15) return kResultFalse;
+    if (midiControllerNumber != 120 && midiControllerNumber != 123) return kResultFalse;
+    const ParamID silence = kSilenceParamId;
+    std::memcpy(&id, &silence, sizeof silence);
+    return kResultTrue;
+}
+
+}  // namespace mpc::vst3

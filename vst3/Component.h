@@ -1,0 +1,161 @@
+#pragma once
+// One instance as a VST 3 host sees it: a single object that is component,
+// processor and controller at once (IComponent, IAudioProcessor,
+// IEditController, IProcessContextRequirements, IMidiMapping), over one
+// framework plug-in. The host may hold it through any of its interfaces and
+// release them in any order; the last release deletes it.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/BlockRunner.h"
+#include "core/Plugin.h"
+#include "vst3/ControllerInterfaces.h"
+#include "vst3/HostTransport.h"
+#include "vst3/ProcessorInterfaces.h"
+
+namespace mpc::vst3 {
+
+// IComponent and IEditController both have setState and getState with the
+// same signature but different meaning; these two give each its own name.
+class ComponentFace : public IComponent {
+public:
+    tresult setState(IBStream* state) final { return setProcessorState(state); }
+    tresult getState(IBStream* state) final { return getProcessorState(state); }
+    virtual tresult setProcessorState(IBStream* state) = 0;
+    virtual tresult getProcessorState(IBStream* state) = 0;
+
+protected:
+    ~ComponentFace() = default;
+};
+
+class ControllerFace : public IEditController {
+public:
+    tresult setState(IBStream* state) final { return setControllerState(state); }
+    tresult getState(IBStream* state) final { return getControllerState(state); }
+    virtual tresult setControllerState(IBStream* state) = 0;
+    virtual tresult getControllerState(IBStream* state) = 0;
+
+protected:
+    ~ControllerFace() = default;
+};
+
+// The control that MIDI controllers 120 and 123 are mapped to: hidden, not
+// automatable, beyond the plug-in's own ids so that they never meet.
+constexpr ParamID kSilenceParamId = 0x10000;
+
+// Parameter change points one block can carry; later ones are dropped.
+constexpr int32_t kMaxChangePoints = 4096;
+// The least room of the buffers that stand in for channels the host left
+// out; setupProcessing makes room for its largest block.
+constexpr int32_t kSpareFrames = 1024;
+constexpr int32_t kMaxChannels = 4;
+
+class Component final : public ComponentFace,
+                        public IAudioProcessor,
+                        public ControllerFace,
+                        public IProcessContextRequirements,
+                        public IMidiMapping,
+                        private BlockHost {
+public:
+    Component();
+
+    // FUnknown
+    tresult queryInterface(const char* iid, void** object) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    // IPluginBase
+    tresult initialize(FUnknown* context) override;
+    tresult terminate() override;
+
+    // IComponent
+    tresult getControllerClassId(char* classId) override;
+    tresult setIoMode(IoMode mode) override;
+    int32_t getBusCount(MediaType type, BusDirection dir) override;
+    tresult getBusInfo(MediaType type, BusDirection dir, int32_t index, BusInfo& bus) override;
+    tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) override;
+    tresult activateBus(MediaType type, BusDirection dir, int32_t index, TBool state) override;
+    tresult setActive(TBool state) override;
+    tresult setProcessorState(IBStream* state) override;
+    tresult getProcessorState(IBStream* state) override;
+
+    // IAudioProcessor
+    tresult setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
+                               int32_t numOuts) override;
+    tresult getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) override;
+    tresult canProcessSampleSize(int32_t symbolicSampleSize) override;
+    uint32_t getLatencySamples() override;
+    tresult setupProcessing(ProcessSetup& setup) override;
+    tresult setProcessing(TBool state) override;
+    tresult process(ProcessData& data) override;
+    uint32_t getTailSamples() override;
+
+    // IEditController
+    tresult setComponentState(IBStream* state) override;
+    tresult setControllerState(IBStream* state) override;
+    tresult getControllerState(IBStream* state) override;
+    int32_t getParameterCount() override;
+    tresult getParameterInfo(int32_t paramIndex, ParameterInfo& info) override;
+    tresult getParamStringByValue(ParamID id, ParamValue valueNormalized, char16* string) override;
+    tresult getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) override;
+    ParamValue normalizedParamToPlain(ParamID id, ParamValue valueNormalized) override;
+    ParamValue plainParamToNormalized(ParamID id, ParamValue plainValue) override;
+    ParamValue getParamNormalized(ParamID id) override;
+    tresult setParamNormalized(ParamID id, ParamValue value) override;
+    tresult setComponentHandler(IComponentHandler* handler) override;
+    IPlugView* createView(FIDString name) override;
+
+    // IProcessContextRequirements
+    uint32_t getProcessContextRequirements() override;
+
+    // IMidiMapping
+    tresult getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber midiControllerNumber,
+                                        ParamID& id) override;
+
+private:
+    ~Component();
+
+    struct ChangePoint {
+        int32_t offset;
+        int32_t index;  // the plug-in's parameter, or -1 for the silence control
+        float normalized;
+    };
+
+    bool isParameter(ParamID id) const { return id < static_cast<ParamID>(plugin->numParameters()); }
+    tresult readState(IBStream* state);
+    // Audio thread: the block's events and change points into fixed buffers.
+    void collectEvents(IEventList* events, int32_t numFrames);
+    void collectChanges(IParameterChanges* changes, int32_t numFrames);
+    void applyChanges(int32_t& next, int32_t upTo);
+    void renderSegment(int32_t start, int32_t end);
+    void fillTransport(mpc::ProcessContext& context) override;
+    void findOutputs(const ProcessData& data);
+    void silence(const ProcessData& data);
+
+    std::atomic<uint32_t> references{1};
+    std::unique_ptr<Plugin> plugin;
+    std::mutex handlerLock;  // host threads only
+    IComponentHandler* handler = nullptr;
+    std::atomic<bool> initialized{false};
+    std::atomic<bool> active{false};
+    bool busActive[3] = {true, true, true};  // events in, main out, key out
+    std::atomic<double> silenceValue{0.0};
+
+    // Audio thread only; activation, with processing off, resets the transport.
+    HostTransport transport;
+    MidiMessage midi[kMaxMidiMessages] = {};
+    int32_t numMidi = 0;
+    int32_t midiCursor = 0;
+    ChangePoint changes[kMaxChangePoints] = {};
+    int32_t numChanges = 0;
+    std::vector<float> spare;  // kMaxChannels runs of spareFrames
+    int32_t spareFrames = 0;
+    float* hostOutputs[kMaxChannels] = {};
+    float* segmentOutputs[kMaxChannels] = {};
+};
+
+}  // namespace mpc::vst3

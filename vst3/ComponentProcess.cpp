@@ -1,0 +1,245 @@
+// The processor: configuration and the block. A block is rendered in parts
+// between the sample offsets where parameters change, so that a change takes
+// effect where the host placed it; a block without changes past its first
+// sample is one pass of the framework's block runner, as in the VST 2.4
+// module.
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/BlockRunner.h"
+#include "core/MidiMessages.h"
+#include "vst3/Component.h"
+#include "vst3/HostPointer.h"
+#include "vst3/Velocity.h"
+
+namespace mpc::vst3 {
+
+namespace {
+
+constexpr uint8_t kNoteOnStatus = 0x90;
+constexpr uint8_t kControlChangeStatus = 0xB0;
+constexpr uint8_t kAllSoundOff = 120;
+
+int32_t clampFrame(int32_t frame, int32_t numFrames) {
+    if (frame < 0) return 0;
+    return frame >= numFrames ? numFrames - 1 : frame;
+}
+
+}  // namespace
+
+tresult Component::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
+                                      int32_t numOuts) {
+    if (numIns != 0 || numOuts != 2 || outputs == nullptr) return kResultFalse;
+    (void)inputs;
+    SpeakerArrangement asked[2];
+    std::memcpy(asked, outputs, sizeof asked);
+    return asked[0] == kSpeakerStereo && asked[1] == kSpeakerStereo ? kResultTrue : kResultFalse;
+}
+
+tresult Component::getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) {
+    if (isNullReference(&arr) || dir != kOutput || index < 0 || index > 1) return kInvalidArgument;
+    const SpeakerArrangement stereo = kSpeakerStereo;
+    std::memcpy(&arr, &stereo, sizeof stereo);
+    return kResultOk;
+}
+
+tresult Component::canProcessSampleSize(int32_t symbolicSampleSize) {
+    return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
+}
+
+uint32_t Component::getLatencySamples() {
+    return plugin->latency < 0 ? 0u : static_cast<uint32_t>(plugin->latency);
+}
+
+// The longest sound a hit makes, and the latency before it is heard.
+uint32_t Component::getTailSamples() {
+    const double frames = std::ceil(plugin->tailSeconds * plugin->sampleRate) + static_cast<double>(plugin->latency);
+    if (!(frames > 0.0)) return kNoTail;
+    return frames >= static_cast<double>(kInfiniteTail) ? kInfiniteTail - 1 : static_cast<uint32_t>(frames);
+}
+
+// As effSetSampleRate and effSetBlockSize: stored, and prepared again before
+// the next block. The host changes them only while inactive.
+tresult Component::setupProcessing(ProcessSetup& setup) {
+    if (isNullReference(&setup)) return kInvalidArgument;
+    if (!initialized.load()) return kNotInitialized;
+    if (active.load()) return kResultFalse;
+    ProcessSetup asked;
+    std::memcpy(&asked, &setup, sizeof asked);
+    if (asked.symbolicSampleSize != kSample32) return kResultFalse;
+    if (!std::isfinite(asked.sampleRate) || asked.sampleRate <= 0.0 || asked.maxSamplesPerBlock <= 0) {
+        return kInvalidArgument;
+    }
+    try {
+        if (asked.maxSamplesPerBlock > spareFrames) {
+            spare.assign(static_cast<size_t>(kMaxChannels) * static_cast<size_t>(asked.maxSamplesPerBlock), 0.0f);
+            spareFrames = asked.maxSamplesPerBlock;
+        }
+    } catch (...) {
+        return kOutOfMemory;
+    }
+    plugin->sampleRate = asked.sampleRate;
+    plugin->blockSize = asked.maxSamplesPerBlock;
+    plugin->prepared = false;
+    return kResultOk;
+}
+
+// May come on the audio thread. Activation has prepared and reset the
+// plug-in; starting and stopping the processing changes nothing that is
+// heard, as effStartProcess and effStopProcess change nothing in VST 2.4, so
+// that values a host sets between the two are not snapped by a second reset.
+tresult Component::setProcessing(TBool) {
+    return initialized.load() ? kResultOk : kNotInitialized;
+}
+
+void Component::collectEvents(IEventList* events, int32_t numFrames) {
+    if (events == nullptr) return;
+    const int32_t count = events->getEventCount();
+    for (int32_t i = 0; i < count && numMidi < kMaxMidiMessages; ++i) {
+        Event event{};
+        if (events->getEvent(i, event) != kResultOk) continue;
+        if (event.type != kNoteOnEvent || event.busIndex != 0) continue;
+        MidiMessage& message = midi[numMidi++];
+        message.frame = clampFrame(event.sampleOffset, numFrames);
+        const int16_t channel = event.noteOn.channel;
+        const int16_t pitch = event.noteOn.pitch;
+        message.status = static_cast<uint8_t>(kNoteOnStatus | (channel < 0 || channel > 15 ? 0 : channel));
+        message.data1 = static_cast<uint8_t>(pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch));
+        message.data2 = midiVelocity(event.noteOn.velocity);
+        message.size = 3;
+    }
+}
+
+void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
+    if (list == nullptr) return;
+    const int32_t queues = list->getParameterCount();
+    for (int32_t q = 0; q < queues; ++q) {
+        IParamValueQueue* queue = list->getParameterData(q);
+        if (queue == nullptr) continue;
+        const ParamID id = queue->getParameterId();
+        const bool silence = id == kSilenceParamId;
+        if (!silence && !isParameter(id)) continue;
+        const int32_t points = queue->getPointCount();
+        for (int32_t p = 0; p < points; ++p) {
+            int32_t offset = 0;
+            ParamValue value = 0.0;
+            if (queue->getPoint(p, offset, value) != kResultOk || std::isnan(value)) continue;
+            offset = numFrames > 0 ? clampFrame(offset, numFrames) : 0;
+            if (silence) {
+                silenceValue.store(value);
+                // Every point is one controller message, as the host got it.
+                if (numFrames > 0 && numMidi < kMaxMidiMessages) {
+                    midi[numMidi++] = MidiMessage{offset, kControlChangeStatus, kAllSoundOff, 0, 3};
+                }
+                continue;
+            }
+            if (numChanges >= kMaxChangePoints) continue;
+            // Stable by offset: the points of one parameter keep their order.
+            int32_t at = numChanges++;
+            while (at > 0 && changes[at - 1].offset > offset) {
+                changes[at] = changes[at - 1];
+                --at;
+            }
+            changes[at] = ChangePoint{offset, static_cast<int32_t>(id), static_cast<float>(value)};
+        }
+    }
+}
+
+void Component::applyChanges(int32_t& next, int32_t upTo) {
+    for (; next < numChanges && changes[next].offset <= upTo; ++next) {
+        plugin->setParameterNormalized(changes[next].index, changes[next].normalized);
+    }
+}
+
+void Component::renderSegment(int32_t start, int32_t end) {
+    const int32_t channels = plugin->numOutputs < kMaxChannels ? plugin->numOutputs : kMaxChannels;
+    for (int32_t c = 0; c < channels; ++c) {
+        segmentOutputs[c] =
+            hostOutputs[c] != nullptr ? hostOutputs[c] + start : spare.data() + static_cast<size_t>(c) * spareFrames;
+    }
+    const int32_t first = midiCursor;
+    while (midiCursor < numMidi && midi[midiCursor].frame < end) ++midiCursor;
+    runBlock(*plugin, Block{nullptr, segmentOutputs, end - start, midi + first, midiCursor - first, start}, *this);
+    transport.advance(end - start);
+}
+
+void Component::fillTransport(mpc::ProcessContext& context) {
+    transport.fill(context, plugin->sampleRate);
+}
+
+// The host's output channels, read from its bus records; null where it gave none.
+void Component::findOutputs(const ProcessData& data) {
+    for (float*& channel : hostOutputs) channel = nullptr;
+    if (data.outputs == nullptr) return;
+    const int32_t buses = data.numOutputs < 2 ? data.numOutputs : 2;
+    unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
+    for (int32_t b = 0; b < buses; ++b) {
+        AudioBusBuffers bus;
+        std::memcpy(&bus, records + static_cast<size_t>(b) * sizeof bus, sizeof bus);
+        const uint64_t noSilence = 0;
+        std::memcpy(records + static_cast<size_t>(b) * sizeof bus + offsetof(AudioBusBuffers, silenceFlags), &noSilence,
+                    sizeof noSilence);
+        if (bus.channelBuffers32 == nullptr) continue;
+        const int32_t channels = bus.numChannels < 2 ? bus.numChannels : 2;
+        for (int32_t c = 0; c < channels; ++c) {
+            std::memcpy(&hostOutputs[2 * b + c], bus.channelBuffers32 + c, sizeof(float*));
+        }
+    }
+}
+
+void Component::silence(const ProcessData& data) {
+    findOutputs(data);
+    for (float* channel : hostOutputs) {
+        if (channel != nullptr) std::memset(channel, 0, static_cast<size_t>(data.numSamples) * sizeof(float));
+    }
+}
+
+tresult Component::process(ProcessData& hostData) {
+    if (isNullReference(&hostData)) return kInvalidArgument;
+    if (!initialized.load()) return kNotInitialized;
+    ProcessData data;
+    std::memcpy(&data, &hostData, sizeof data);
+    if (data.symbolicSampleSize != kSample32 || data.numSamples < 0) return kInvalidArgument;
+    const int32_t numFrames = data.numSamples;
+    if (!active.load()) {
+        if (numFrames > 0) silence(data);
+        return kResultFalse;
+    }
+    // Changes reach the cells in the host's own floating-point mode, as a
+    // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
+    try {
+        numMidi = 0;
+        midiCursor = 0;
+        numChanges = 0;
+        collectChanges(data.inputParameterChanges, numFrames);
+        int32_t next = 0;
+        // A call without frames only hands over parameter changes.
+        if (numFrames == 0) {
+            applyChanges(next, std::numeric_limits<int32_t>::max());
+            return kResultOk;
+        }
+        collectEvents(data.inputEvents, numFrames);
+        sortByFrame(midi, numMidi);
+        transport.begin(data.processContext, plugin->sampleRate);
+        findOutputs(data);
+        bool whole = true;
+        for (float* channel : hostOutputs) whole = whole && channel != nullptr;
+
+        applyChanges(next, 0);
+        for (int32_t start = 0; start < numFrames;) {
+            int32_t end = next < numChanges ? changes[next].offset : numFrames;
+            if (!whole && end - start > spareFrames) end = start + spareFrames;
+            renderSegment(start, end);
+            start = end;
+            applyChanges(next, start);
+        }
+        return kResultOk;
+    } catch (...) {
+        silence(data);
+        return kInternalError;
+    }
+}
+
+}  // namespace mpc::vst3
