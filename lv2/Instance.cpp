@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "core/BlockRunner.h"
@@ -13,6 +14,14 @@
 #include "lv2/EventReader.h"
 
 namespace mpc::lv2 {
+
+namespace {
+
+// What a control port without a buffer reads: no number, which leaves its
+// parameter as it is.
+const float kUnconnected = std::numeric_limits<float>::quiet_NaN();
+
+}  // namespace
 
 namespace {
 
@@ -36,8 +45,9 @@ Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_
       layout{static_cast<uint32_t>(object->numParameters()), static_cast<uint32_t>(object->numOutputs),
              static_cast<uint32_t>(object->numInputs)},
       uris(Uris::map(map, stateKeyUri)),
-      controls(layout.numParams, nullptr),
+      controls(layout.numParams, &kUnconnected),
       lastControls(layout.numParams, std::nanf("")),
+      portValues(layout.numParams, 0.0f),
       outputPorts(layout.numOutputs, nullptr),
       inputPorts(layout.numInputs, nullptr),
       segmentOutputs(layout.numOutputs, nullptr),
@@ -48,7 +58,7 @@ Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_
 
 void Instance::connect(uint32_t port, void* data) {
     if (port < layout.numParams) {
-        controls[port] = static_cast<const float*>(data);
+        controls[port] = data == nullptr ? &kUnconnected : static_cast<const float*>(data);
     } else if (port == layout.latency()) {
         latencyPort = static_cast<float*>(data);
     } else if (port < layout.firstInput()) {
@@ -67,17 +77,16 @@ void Instance::activate() {
 }
 
 void Instance::copyControls() {
-    for (uint32_t k = 0; k < layout.numParams; ++k) {
-        if (controls[k] == nullptr) continue;
-        // Equal bits are an unchanged port, and the common case; other bits
-        // may still be an equal value (+0 and -0) or not a number.
-        uint32_t bits;
-        uint32_t lastBits;
-        std::memcpy(&bits, controls[k], sizeof bits);
-        std::memcpy(&lastBits, &lastControls[k], sizeof lastBits);
-        if (bits == lastBits) continue;
-        float value;
-        std::memcpy(&value, &bits, sizeof value);
+    // The ports are read into one array first, so that the common run, with
+    // no port changed, is one comparison of its bits with the last values.
+    const uint32_t count = layout.numParams;
+    for (uint32_t k = 0; k < count; ++k) std::memcpy(&portValues[k], controls[k], sizeof(float));
+    if (std::memcmp(portValues.data(), lastControls.data(), count * sizeof(float)) == 0) {
+        restoredValues = false;
+        return;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        const float value = portValues[k];
         if (std::isnan(value) || value == lastControls[k]) continue;
         lastControls[k] = value;
         const int32_t index = static_cast<int32_t>(k);

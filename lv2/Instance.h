@@ -46,8 +46,9 @@ private:
     std::unique_ptr<Plugin> object;
     PortLayout layout;
     Uris uris;
-    std::vector<const float*> controls;
-    std::vector<float> lastControls;  // the port values last copied into the cells
+    std::vector<const float*> controls;  // never null: an unconnected port reads no number
+    std::vector<float> lastControls;     // the port values last copied into the cells
+    std::vector<float> portValues;       // this run's port values
     float* latencyPort = nullptr;
     std::vector<float*> outputPorts;
     std::vector<float*> inputPorts;

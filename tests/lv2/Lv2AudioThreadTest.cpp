@@ -1,6 +1,7 @@
 // The LV2 run callback allocates nothing: the activation's first run, MIDI
 // and positions inside runs, control ports that change between runs, a run
-// of no frames and a restored state's pending reset.
+// of no frames and a restored state's pending reset. A control port without
+// a buffer leaves its parameter alone.
 
 #include <gtest/gtest.h>
 #include <lv2/atom/forge.h>
@@ -127,6 +128,49 @@ TEST(Lv2AudioThread, RunsAllocateNothing) {
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(latency, 64.0f);
+    descriptor->deactivate(plugin);
+    descriptor->cleanup(plugin);
+}
+
+std::vector<uint8_t> savedChunk(const LV2_Descriptor* descriptor, LV2_Handle plugin) {
+    const auto* state = static_cast<const LV2_State_Interface*>(descriptor->extension_data(LV2_STATE__interface));
+    std::vector<uint8_t> saved;
+    auto store = [](LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t,
+                    uint32_t) -> LV2_State_Status {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(handle);
+        bytes->assign(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+        return LV2_STATE_SUCCESS;
+    };
+    EXPECT_EQ(state->save(plugin, store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+    return saved;
+}
+
+TEST(Lv2AudioThread, AControlPortWithoutABufferLeavesItsParameter) {
+    LV2_URID_Map map = {nullptr, &mapUri};
+    const LV2_Feature mapFeature = {LV2_URID__map, &map};
+    const LV2_Feature* features[] = {&mapFeature, nullptr};
+    const LV2_Descriptor* descriptor = lv2_descriptor(0);
+    LV2_Handle plugin = descriptor->instantiate(descriptor, 48000.0, "", features);
+    ASSERT_NE(plugin, nullptr);
+    const mpc::lv2::PortLayout layout = pluginLayout();
+    std::vector<float> controls(layout.numParams, 0.0f);
+    std::vector<std::vector<float>> channels(layout.numOutputs, std::vector<float>(kFrames, 0.0f));
+    for (uint32_t c = 0; c < layout.numOutputs; ++c) {
+        descriptor->connect_port(plugin, layout.firstOutput() + c, channels[c].data());
+    }
+    descriptor->activate(plugin);
+    // Never connected, then connected, then taken away again with another value in its old buffer.
+    descriptor->run(plugin, kFrames);
+    const std::vector<uint8_t> defaults = savedChunk(descriptor, plugin);
+    for (uint32_t k = 0; k < layout.numParams; ++k) descriptor->connect_port(plugin, k, &controls[k]);
+    controls[tundrix::kLevel] = -20.0f;
+    descriptor->run(plugin, kFrames);
+    const std::vector<uint8_t> set = savedChunk(descriptor, plugin);
+    EXPECT_NE(set, defaults);
+    descriptor->connect_port(plugin, tundrix::kLevel, nullptr);
+    controls[tundrix::kLevel] = -30.0f;
+    descriptor->run(plugin, kFrames);
+    EXPECT_EQ(savedChunk(descriptor, plugin), set);
     descriptor->deactivate(plugin);
     descriptor->cleanup(plugin);
 }
