@@ -280,6 +280,19 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         float* const mainRight = context.numOutputs >= 2 ? context.outputs[1] : nullptr;
         float* const keyLeft = context.numOutputs >= 3 ? context.outputs[2] : nullptr;
         float* const keyRight = context.numOutputs >= 4 ? context.outputs[3] : nullptr;
+        // With all four channels, one pass and no copy calls, which small
+        // blocks would pay for; the stores keep the channel order, should
+        // the host hand one buffer twice.
+        if (mainLeft != nullptr && mainRight != nullptr && keyLeft != nullptr && keyRight != nullptr) {
+            for (int32_t j = 0; j < n; ++j) {
+                const float out = gate[j] * limited[j];
+                mainLeft[start + j] = out;
+                mainRight[start + j] = out;
+                keyLeft[start + j] = key[j];
+                keyRight[start + j] = key[j];
+            }
+            continue;
+        }
         for (int32_t j = 0; j < n; ++j) limited[j] = gate[j] * limited[j];
         // A channel the host left without a buffer is skipped.
         if (mainLeft != nullptr) std::copy(limited, limited + n, mainLeft + start);

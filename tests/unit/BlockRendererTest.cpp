@@ -216,6 +216,22 @@ TEST_F(Outputs, NullChannelPointersAreSkipped) {
     EXPECT_EQ(plugin.voiceCounter, 1u);
 }
 
+// A host that hands one buffer for two channels finds the later channel in it.
+TEST_F(Outputs, ABufferGivenTwiceHoldsTheLaterChannel) {
+    render(4);
+    const std::vector<float> keyLeft = buffers[2];
+    EXPECT_NE(keyLeft, buffers[0]);
+    TUNDRIX plugin;
+    plugin.setParameterPlain(kClock, 0.0f);
+    plugin.setParameterPlain(kGhost, 0.0f);
+    std::vector<float> shared(kFrames, kUntouched);
+    std::vector<float> others[2] = {std::vector<float>(kFrames), std::vector<float>(kFrames)};
+    float* pointers[4] = {shared.data(), others[0].data(), shared.data(), others[1].data()};
+    render_harness::Transport transport;
+    render_harness::renderBlock(plugin, kFrames, transport, {noteOn(0, 127)}, pointers, 4);
+    EXPECT_EQ(shared, keyLeft);
+}
+
 // Long silences are skipped once the limiter rests; what is skipped is +0 on
 // every output, and the smoothers go on gliding through it.
 TEST(BlockRenderer, SilenceIsPositiveZeroAndTheGateGlidesThroughIt) {
