@@ -78,7 +78,7 @@ void TUNDRIX::setTarget(Smoother& smoother, bool& resting, float target) {
     smoother.target = target;
 }
 
-// The block's gain targets and limiter coefficients.
+// The block's gain targets, limiter coefficients and Auto Clock switch.
 void TUNDRIX::readBlockCells() {
     setTarget(levelGain, levelGainResting, levelTarget());
     setTarget(keyLevelGain, keyLevelGainResting, keyLevelTarget());
@@ -90,6 +90,7 @@ void TUNDRIX::readBlockCells() {
         applyCoefficients(limiter, coefficients);
         limiterHoldsCache = true;
     }
+    clockSwitchOn = isOnNow(kClock, clockCache);
 }
 
 void TUNDRIX::prepare(double sampleRate, int32_t) {

@@ -14,7 +14,7 @@ constexpr double kSurelyFits = 1099511627776.0;  // 2^40 quarter notes
 
 ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
     ClockBlock block;
-    block.autoClockActive = isOnNow(kClock, clockCache) && context.playing;
+    block.autoClockActive = clockSwitchOn && context.playing;
     block.clockTempo = limitClockTempo(context.tempo);
     if (block.clockTempo != incrementTempo || dspSampleRate != incrementRate) {
         incrementCached = clockIncrement(block.clockTempo, dspSampleRate);

@@ -154,11 +154,12 @@ private:
     LimiterSettingsCache limiterCache;
     // The limiter holds limiterCache's coefficients.
     bool limiterHoldsCache = false;
-    // The gain targets, the limiter's coefficients and the Trigger latch were
+    // The gain targets, the limiter's coefficients, Auto Clock and the Trigger latch were
     // formed from the cells as they stood when cellWriteCount() was
     // cellWritesSeen.
     bool blockCellsCurrent = false;
     uint32_t cellWritesSeen = 0;
+    bool clockSwitchOn = false;  // the Auto Clock cell, read with the others
     void readBlockCells();
     LimiterRest limiterRest;
     bool silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const;
