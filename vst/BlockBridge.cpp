@@ -33,26 +33,37 @@ void setDefaultTransport(ProcessContext& context) {
     context.timeSigDenominator = 4;
 }
 
-// Sets every field setDefaultTransport sets. A tempo or position that is not
-// a finite number counts as not given.
-void setHostTransport(ProcessContext& context, const VstTimeInfo& info) {
-    const int32_t flags = info.flags;
+template <typename T>
+T fieldOf(const unsigned char* record, size_t offset) {
+    T value;
+    std::memcpy(&value, record + offset, sizeof value);
+    return value;
+}
+
+// Sets every field setDefaultTransport sets, reading only these fields of
+// the host's answer. A tempo or position that is not a finite number counts
+// as not given.
+void setHostTransport(ProcessContext& context, const unsigned char* info) {
+    const int32_t flags = fieldOf<int32_t>(info, offsetof(VstTimeInfo, flags));
+    const double tempo = fieldOf<double>(info, offsetof(VstTimeInfo, tempo));
+    const double ppqPos = fieldOf<double>(info, offsetof(VstTimeInfo, ppqPos));
     context.hasTransport = true;
     context.playing = (flags & kVstTransportPlaying) != 0;
     context.recording = (flags & kVstTransportRecording) != 0;
     context.looping = (flags & kVstTransportCycleActive) != 0;
-    context.tempoValid = (flags & kVstTempoValid) != 0 && std::isfinite(info.tempo);
-    context.tempo = context.tempoValid ? info.tempo : 120.0;
-    context.ppqValid = (flags & kVstPpqPosValid) != 0 && std::isfinite(info.ppqPos);
-    context.ppqPosition = context.ppqValid ? info.ppqPos : 0.0;
-    context.barStartPpq = (flags & kVstBarsValid) != 0 ? info.barStartPos : 0.0;
+    context.tempoValid = (flags & kVstTempoValid) != 0 && std::isfinite(tempo);
+    context.tempo = context.tempoValid ? tempo : 120.0;
+    context.ppqValid = (flags & kVstPpqPosValid) != 0 && std::isfinite(ppqPos);
+    context.ppqPosition = context.ppqValid ? ppqPos : 0.0;
+    context.barStartPpq =
+        (flags & kVstBarsValid) != 0 ? fieldOf<double>(info, offsetof(VstTimeInfo, barStartPos)) : 0.0;
     const bool cycleValid = (flags & kVstCyclePosValid) != 0;
-    context.loopStartPpq = cycleValid ? info.cycleStartPos : 0.0;
-    context.loopEndPpq = cycleValid ? info.cycleEndPos : 0.0;
-    context.samplePosition = info.samplePos;
+    context.loopStartPpq = cycleValid ? fieldOf<double>(info, offsetof(VstTimeInfo, cycleStartPos)) : 0.0;
+    context.loopEndPpq = cycleValid ? fieldOf<double>(info, offsetof(VstTimeInfo, cycleEndPos)) : 0.0;
+    context.samplePosition = fieldOf<double>(info, offsetof(VstTimeInfo, samplePos));
     const bool timeSigValid = (flags & kVstTimeSigValid) != 0;
-    context.timeSigNumerator = timeSigValid ? info.timeSigNumerator : 4;
-    context.timeSigDenominator = timeSigValid ? info.timeSigDenominator : 4;
+    context.timeSigNumerator = timeSigValid ? fieldOf<int32_t>(info, offsetof(VstTimeInfo, timeSigNumerator)) : 4;
+    context.timeSigDenominator = timeSigValid ? fieldOf<int32_t>(info, offsetof(VstTimeInfo, timeSigDenominator)) : 4;
 }
 
 }  // namespace
@@ -67,8 +78,7 @@ void Instance::processBlock(float** inputs, float** outputs, int32_t numFrames) 
 
 // The host's answer, asked for in every block.
 void Instance::fillTransport(ProcessContext& context) {
-    VstTimeInfo timeInfo;
-    if (askHostTime(host.callback, host.effect, timeInfo)) {
+    if (const unsigned char* timeInfo = askHostTime(host.callback, host.effect)) {
         setHostTransport(context, timeInfo);
     } else {
         setDefaultTransport(context);

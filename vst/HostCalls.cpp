@@ -2,8 +2,6 @@
 
 #include "vst/HostCalls.h"
 
-#include <cstring>
-
 namespace mpc {
 
 intptr_t askHostVersion(HostCallback host) {
@@ -11,12 +9,10 @@ intptr_t askHostVersion(HostCallback host) {
     return host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
 }
 
-bool askHostTime(HostCallback host, EffectRecord* effect, VstTimeInfo& info) {
-    if (host == nullptr || effect == nullptr) return false;
+const unsigned char* askHostTime(HostCallback host, EffectRecord* effect) {
+    if (host == nullptr || effect == nullptr) return nullptr;
     const intptr_t answer = host(effect, audioMasterGetTime, 0, kTimeRequestFlags, nullptr, 0.0f);
-    if (answer == 0) return false;
-    std::memcpy(&info, reinterpret_cast<const void*>(answer), sizeof info);
-    return true;
+    return reinterpret_cast<const unsigned char*>(answer);
 }
 
 void sendHostEvents(HostCallback host, EffectRecord* effect, VstEvents* events) {

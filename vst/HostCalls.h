@@ -23,9 +23,9 @@ constexpr intptr_t kTimeRequestFlags =
 // The host's version answer; 0 means it refuses the instance.
 intptr_t askHostVersion(HostCallback host);
 
-// Copies the host's time answer into info; false when there is no host link
-// or the host gave no answer.
-bool askHostTime(HostCallback host, EffectRecord* effect, VstTimeInfo& info);
+// The host's time answer, a VstTimeInfo to be read through memcpy; null
+// when there is no host link or the host gave no answer.
+const unsigned char* askHostTime(HostCallback host, EffectRecord* effect);
 
 void sendHostEvents(HostCallback host, EffectRecord* effect, VstEvents* events);
 
