@@ -30,6 +30,10 @@ std::string personValueFromText(const Parameter& parameter, const std::string& t
 // "one of \"Kick\", \"Pulse\" (or 0 to 1)".
 std::string acceptedText(const Parameter& parameter);
 
+// Whether two texts match with ASCII letters compared regardless of case,
+// the same under any locale.
+bool sameIgnoringCase(const std::string& a, const std::string& b);
+
 // The text that gives plain back through the host reading: the choice's
 // name, On or Off, or the number with every digit a float needs.
 std::string hostText(const Parameter& parameter, float plain);

@@ -137,11 +137,10 @@ tresult Component::getRoutingInfo(RoutingInfo&, RoutingInfo&) {
     return kNotImplemented;
 }
 
-tresult Component::activateBus(MediaType type, BusDirection dir, int32_t index, TBool state) {
-    const int32_t slot = busSlot(type, dir, index);
-    if (slot < 0) return kInvalidArgument;
-    busActive[slot] = state != 0;
-    return kResultOk;
+// Every bus is rendered whether the host activates it or not: the processor
+// writes only the channels the host hands over.
+tresult Component::activateBus(MediaType type, BusDirection dir, int32_t index, TBool) {
+    return busSlot(type, dir, index) < 0 ? kInvalidArgument : kResultOk;
 }
 
 // Host thread, processing off: as mains on in VST 2.4.

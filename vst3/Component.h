@@ -142,7 +142,6 @@ private:
     IComponentHandler* handler = nullptr;
     std::atomic<bool> initialized{false};
     std::atomic<bool> active{false};
-    bool busActive[3] = {true, true, true};  // events in, main out, key out
     std::atomic<double> silenceValue{0.0};
 
     // Audio thread only; activation, with processing off, resets the transport.

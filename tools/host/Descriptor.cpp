@@ -1,8 +1,8 @@
 #include "tools/host/Descriptor.h"
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
+
+#include "core/ValueText.h"
 
 namespace host {
 
@@ -39,20 +39,6 @@ Descriptor Descriptor::parse(const char* text, size_t length) {
     }
 }
 
-namespace {
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 const ParameterInfo* Descriptor::find(const std::string& idOrName) const {
     for (const ParameterInfo& p : params) {
         if (p.id == idOrName) return &p;
@@ -61,7 +47,7 @@ const ParameterInfo* Descriptor::find(const std::string& idOrName) const {
         if (p.name == idOrName) return &p;
     }
     for (const ParameterInfo& p : params) {
-        if (sameIgnoringCase(p.id, idOrName) || sameIgnoringCase(p.name, idOrName)) return &p;
+        if (mpc::sameIgnoringCase(p.id, idOrName) || mpc::sameIgnoringCase(p.name, idOrName)) return &p;
     }
     return nullptr;
 }

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
+#include "core/ValueText.h"
 #include "tools/presets/PresetFile.h"
 #include "tools/render/RenderError.h"
 
@@ -38,16 +38,6 @@ std::vector<std::string> factoryFolders(const std::string& named) {
     }
     folders.push_back(TUNDRIX_INSTALLED_PRESETS);
     return folders;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool isFile(const std::string& path) {
@@ -89,7 +79,7 @@ std::string soundIn(const std::string& folder, const std::string& name) {
     std::string found;
     while (const dirent* entry = readdir(directory)) {
         const std::string file = entry->d_name;
-        if (found.empty() && sameIgnoringCase(file, name + ".fxp") && isFile(folder + "/" + file)) {
+        if (found.empty() && mpc::sameIgnoringCase(file, name + ".fxp") && isFile(folder + "/" + file)) {
             found = folder + "/" + file;
         }
     }
