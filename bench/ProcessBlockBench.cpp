@@ -13,7 +13,7 @@
 #include "tools/host/EventList.h"
 #include "tools/host/ScriptedHost.h"
 #include "vst/EntryPoint.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace {
 

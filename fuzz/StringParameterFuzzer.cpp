@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzInput.h"
 #include "vst/EntryPoint.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FuzzInput input(data, size);

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/SoundList.h"
 #include "core/ValueText.h"
 #include "lv2/TurtleDescription.h"
-#include "tools/presets/SoundList.h"
 
 namespace {
 
@@ -33,16 +33,16 @@ bool readSounds(const mpc::Plugin& plugin, const std::string& path, std::vector<
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    std::vector<presets::Sound> sounds;
+    std::vector<mpc::Sound> sounds;
     std::string error;
-    if (!file || !presets::parseSoundList(text.str(), sounds, error)) {
+    if (!file || !mpc::parseSoundList(text.str(), sounds, error)) {
         std::fprintf(stderr, "%s: %s\n", path.c_str(), file ? error.c_str() : "cannot be read");
         return false;
     }
-    for (const presets::Sound& sound : sounds) {
+    for (const mpc::Sound& sound : sounds) {
         mpc::Program program{sound.name, {}};
         for (const mpc::Parameter& parameter : plugin.params) program.values.push_back(parameter.defaultValue);
-        for (const presets::Setting& setting : sound.settings) {
+        for (const mpc::SoundSetting& setting : sound.settings) {
             size_t index = 0;
             while (index < plugin.params.size() && plugin.params[index].id != setting.id) ++index;
             if (index == plugin.params.size()) {

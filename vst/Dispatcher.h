@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace mpc {
 

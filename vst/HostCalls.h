@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/Plugin.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace mpc {
 

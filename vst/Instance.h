@@ -12,8 +12,8 @@
 
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
-#include "vst/EventRecords.h"
 #include "vst/HostCalls.h"
+#include "vst/abi/EventRecords.h"
 
 namespace mpc::vst {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/Plugin.h"
-#include "vst3/FactoryInterfaces.h"
+#include "vst3/abi/FactoryInterfaces.h"
 
 namespace mpc::vst3 {
 

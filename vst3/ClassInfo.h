@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "vst3/Types.h"
+#include "vst3/abi/Types.h"
 
 namespace mpc::vst3 {
 

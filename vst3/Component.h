@@ -13,9 +13,9 @@
 
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
-#include "vst3/ControllerInterfaces.h"
 #include "vst3/HostTransport.h"
-#include "vst3/ProcessorInterfaces.h"
+#include "vst3/abi/ControllerInterfaces.h"
+#include "vst3/abi/ProcessorInterfaces.h"
 
 namespace mpc::vst3 {
 

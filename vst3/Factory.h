@@ -2,7 +2,7 @@
 // The module's one factory: a static object that lives as long as the module,
 // so that its reference count only counts.
 
-#include "vst3/FactoryInterfaces.h"
+#include "vst3/abi/FactoryInterfaces.h"
 
 namespace mpc::vst3 {
 

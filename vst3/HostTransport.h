@@ -9,7 +9,7 @@
 
 #include "core/PositionFollower.h"
 #include "core/ProcessContext.h"
-#include "vst3/ProcessorInterfaces.h"
+#include "vst3/abi/ProcessorInterfaces.h"
 
 namespace mpc::vst3 {
 

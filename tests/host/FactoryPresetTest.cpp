@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "core/SoundList.h"
 #include "instrument/TUNDRIX.h"
 #include "tools/host/ModuleHost.h"
 #include "tools/presets/PresetFile.h"
-#include "tools/presets/SoundList.h"
 
 namespace {
 
 using host::Instance;
 using host::ScriptedHost;
-using presets::Sound;
+using mpc::Sound;
 
 constexpr size_t kProgramHeader = 56;  // the bytes before the chunk size in a program file
 constexpr size_t kBankHeader = 156;    // and in a bank file
@@ -38,7 +38,7 @@ std::vector<Sound> factorySounds() {
     std::vector<uint8_t> text = readFile(TUNDRIX_FACTORY_SOUNDS);
     std::vector<Sound> sounds;
     std::string error;
-    EXPECT_TRUE(presets::parseSoundList(std::string(text.begin(), text.end()), sounds, error)) << error;
+    EXPECT_TRUE(mpc::parseSoundList(std::string(text.begin(), text.end()), sounds, error)) << error;
     return sounds;
 }
 
@@ -86,8 +86,8 @@ void expectSoundValues(Instance& restored, const Sound& sound) {
     ASSERT_EQ(plain.size(), descriptor.params.size());
     for (const host::ParameterInfo& parameter : descriptor.params) {
         const auto index = static_cast<size_t>(parameter.index);
-        const presets::Setting* named = nullptr;
-        for (const presets::Setting& setting : sound.settings) {
+        const mpc::SoundSetting* named = nullptr;
+        for (const mpc::SoundSetting& setting : sound.settings) {
             if (setting.id == parameter.id) named = &setting;
         }
         if (named == nullptr) {

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "tools/host/Module.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace {
 

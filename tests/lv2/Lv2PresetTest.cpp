@@ -10,24 +10,24 @@
 #include <sstream>
 
 #include "LilvHost.h"
+#include "core/SoundList.h"
 #include "tools/host/ModuleHost.h"
 #include "tools/host/ParameterText.h"
-#include "tools/presets/SoundList.h"
 
 namespace {
 
-std::vector<presets::Sound> factorySounds() {
+std::vector<mpc::Sound> factorySounds() {
     std::ifstream file(TUNDRIX_FACTORY_SOUNDS);
     std::stringstream text;
     text << file.rdbuf();
-    std::vector<presets::Sound> sounds;
+    std::vector<mpc::Sound> sounds;
     std::string error;
-    EXPECT_TRUE(presets::parseSoundList(text.str(), sounds, error)) << error;
+    EXPECT_TRUE(mpc::parseSoundList(text.str(), sounds, error)) << error;
     return sounds;
 }
 
 TEST(Lv2Presets, EveryFactorySoundLoadsAsTheVstModuleTakesIt) {
-    const std::vector<presets::Sound> sounds = factorySounds();
+    const std::vector<mpc::Sound> sounds = factorySounds();
     ASSERT_FALSE(sounds.empty());
     lv2host::World& world = lv2host::World::shared();
     LilvNode* presetClass = lilv_new_uri(world.world(), LV2_PRESETS__Preset);
@@ -37,10 +37,10 @@ TEST(Lv2Presets, EveryFactorySoundLoadsAsTheVstModuleTakesIt) {
     lilv_node_free(presetClass);
 
     host::ScriptedHost scripted;
-    for (const presets::Sound& sound : sounds) {
+    for (const mpc::Sound& sound : sounds) {
         host::Instance vst;
         const host::Descriptor description = vst.describe();
-        for (const presets::Setting& setting : sound.settings) {
+        for (const mpc::SoundSetting& setting : sound.settings) {
             const host::ParameterInfo* parameter = description.find(setting.id);
             ASSERT_NE(parameter, nullptr) << setting.id;
             ASSERT_EQ(host::setParameterText(vst, *parameter, setting.value), "") << sound.name;

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 #ifndef NO_ENTRY_POINT
 namespace {

@@ -16,7 +16,7 @@
 #include "tools/host/ScriptedHost.h"
 #include "vst/Dispatcher.h"
 #include "vst/Instance.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "tests/support/Parameters.h"
 #include "tools/host/ScriptedHost.h"
 #include "vst/HostCalls.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace servicestest {
 

@@ -7,7 +7,7 @@
 
 #include "tests/support/AllocationCounter.h"
 #include "tools/host/Vst3HostObjects.h"
-#include "vst3/FactoryInterfaces.h"
+#include "vst3/abi/FactoryInterfaces.h"
 
 extern "C" mpc::vst3::IPluginFactory* GetPluginFactory();
 

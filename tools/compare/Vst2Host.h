@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "tools/compare/ModuleUnderTest.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace compare::vst2 {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace host {
 

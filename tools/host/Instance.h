@@ -11,7 +11,7 @@
 #include "tools/host/Descriptor.h"
 #include "tools/host/Module.h"
 #include "tools/host/ScriptedHost.h"
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace host {
 

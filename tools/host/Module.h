@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace host {
 

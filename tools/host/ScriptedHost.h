@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vst/VstRecords.h"
+#include "vst/abi/VstRecords.h"
 
 namespace host {
 

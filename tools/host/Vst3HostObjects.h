@@ -8,8 +8,8 @@
 #include <deque>
 #include <vector>
 
-#include "vst3/ControllerInterfaces.h"
-#include "vst3/ProcessorInterfaces.h"
+#include "vst3/abi/ControllerInterfaces.h"
+#include "vst3/abi/ProcessorInterfaces.h"
 
 namespace host::vst3 {
 

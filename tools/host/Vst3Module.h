@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "vst3/FactoryInterfaces.h"
+#include "vst3/abi/FactoryInterfaces.h"
 
 namespace host::vst3 {
 

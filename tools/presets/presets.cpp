@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "core/SoundList.h"
 #include "tools/host/ModuleHost.h"
 #include "tools/host/ParameterText.h"
 #include "tools/presets/PresetFile.h"
-#include "tools/presets/SoundList.h"
 
 namespace {
 
+using mpc::Sound;
 using presets::PresetFile;
-using presets::Sound;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -31,7 +31,7 @@ struct Failure : std::runtime_error {
 // A fresh instance holding the sound's values.
 void applySound(host::Instance& instance, const host::Descriptor& descriptor, const Sound& sound,
                 const std::string& where) {
-    for (const presets::Setting& setting : sound.settings) {
+    for (const mpc::SoundSetting& setting : sound.settings) {
         const host::ParameterInfo* parameter = descriptor.find(setting.id);
         if (parameter == nullptr) {
             throw Failure(where + ":" + std::to_string(setting.line) + ": no parameter " + setting.id);
@@ -58,7 +58,7 @@ int run(const std::string& modulePath, const std::string& soundsPath, const std:
     std::string error;
     if (!presets::readFileBytes(soundsPath, text, error)) throw Failure("cannot read " + error);
     std::vector<Sound> sounds;
-    if (!presets::parseSoundList(std::string(text.begin(), text.end()), sounds, error)) {
+    if (!mpc::parseSoundList(std::string(text.begin(), text.end()), sounds, error)) {
         throw Failure(soundsPath + ":" + error);
     }
 

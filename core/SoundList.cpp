@@ -1,9 +1,9 @@
-#include "tools/presets/SoundList.h"
+#include "core/SoundList.h"
 
 #include <cctype>
 #include <sstream>
 
-namespace presets {
+namespace mpc {
 
 namespace {
 
@@ -57,7 +57,7 @@ bool parseSoundList(const std::string& text, std::vector<Sound>& sounds, std::st
         const std::string id = trimmed(line.substr(0, equals));
         const std::string value = trimmed(line.substr(equals + 1));
         if (id.empty() || value.empty()) return fail("expected id = value");
-        for (const Setting& setting : sounds.back().settings) {
+        for (const SoundSetting& setting : sounds.back().settings) {
             if (setting.id == id) return fail(id + " is set twice in \"" + sounds.back().name + "\"");
         }
         sounds.back().settings.push_back({id, value, number});
@@ -69,4 +69,4 @@ bool parseSoundList(const std::string& text, std::vector<Sound>& sounds, std::st
     return true;
 }
 
-}  // namespace presets
+}  // namespace mpc

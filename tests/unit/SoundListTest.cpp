@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/presets/SoundList.h"
+#include "core/SoundList.h"
 
 namespace {
 
-using presets::parseSoundList;
-using presets::Sound;
+using mpc::parseSoundList;
+using mpc::Sound;
 
 TEST(SoundList, ReadsNamesAndSettingsWithTheirLines) {
     const std::string text =

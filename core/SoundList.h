@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace presets {
+namespace mpc {
 
-struct Setting {
+struct SoundSetting {
     std::string id;
     std::string value;
     int line = 0;
@@ -23,7 +23,7 @@ struct Setting {
 
 struct Sound {
     std::string name;
-    std::vector<Setting> settings;
+    std::vector<SoundSetting> settings;
     int line = 0;
 };
 
@@ -33,4 +33,4 @@ constexpr size_t kMaxSoundName = 24;
 // Parses the text; on failure returns false with "LINE: reason".
 bool parseSoundList(const std::string& text, std::vector<Sound>& sounds, std::string& error);
 
-}  // namespace presets
+}  // namespace mpc

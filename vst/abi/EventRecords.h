@@ -1,7 +1,7 @@
 #pragma once
 // The VST 2.4 records the plug-in object holds: the event records it keeps by
 // value for its MIDI output, the host callback type and a declaration of the
-// effect record. The rest of the format is in vst/VstRecords.h, which only the
+// effect record. The rest of the format is in vst/abi/VstRecords.h, which only the
 // adapter includes.
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "vst3/Types.h"
+#include "vst3/abi/Types.h"
 
 namespace mpc::vst3 {
 

@@ -1,13 +1,13 @@
 #pragma once
 // The VST 2.4 records and constants this plug-in uses, written from the
 // published binary layout. Only the adapter includes this header; the records
-// the plug-in object holds are in vst/EventRecords.h.
+// the plug-in object holds are in vst/abi/EventRecords.h.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/FourCharCode.h"
-#include "vst/EventRecords.h"
+#include "vst/abi/EventRecords.h"
 
 namespace mpc {
 
