@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
 
     for (long start = 0; start < frames; start += scenario->block) {
         const bool note = scenario->fourVoices && start < 4096 && start % 1024 == 0;
-        events.sequence.atom.size = static_cast<uint32_t>(
-            sizeof(LV2_Atom_Sequence_Body) + (note ? sizeof(LV2_Atom_Event) + sizeof events.bytes : 0));
+        events.sequence.atom.size = static_cast<uint32_t>(sizeof(LV2_Atom_Sequence_Body) +
+                                                          (note ? sizeof(LV2_Atom_Event) + sizeof events.bytes : 0));
         tundrix_block_call(descriptor, handle, scenario->block);
     }
     if (descriptor->deactivate != nullptr) descriptor->deactivate(handle);
