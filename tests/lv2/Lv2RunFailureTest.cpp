@@ -21,6 +21,7 @@ public:
     FailingPlugin() {
         numOutputs = 2;
         writesEveryOutput = true;
+        addParameter(mpc::Parameter());
     }
     void process(const mpc::ProcessContext& context) override {
         notes += context.numEvents;
@@ -42,7 +43,7 @@ TEST(Lv2Run, ARunThatFailsIsSilencedItsMidiDroppedAndCounted) {
     auto owned = std::make_unique<FailingPlugin>();
     FailingPlugin& plugin = *owned;
     mpc::lv2::Instance instance(std::move(owned), 48000.0, map, "urn:test#state");
-    const mpc::lv2::PortLayout layout{0, 2, 0};
+    const mpc::lv2::PortLayout layout{1, 2, 0};
 
     std::vector<uint64_t> sequence(64);
     LV2_Atom_Forge forge;
