@@ -97,7 +97,14 @@ bool Instance::textToValue(Id id, const char* text, double* value) const {
         const Parameter& parameter = object->params[id];
         float plain = 0.0f;
         if (!hostValueFromText(parameter, text, plain)) return false;
-        const double taken = parameter.toPlain(parameter.toNormalized(plain));
+        // A number beyond the range is clamped; a stepped value snaps to its step.
+        double taken = plain;
+        if (parameter.kind == ParameterKind::Float) {
+            taken = taken < lowest(parameter) ? lowest(parameter)
+                                              : (taken > highest(parameter) ? highest(parameter) : taken);
+        } else {
+            taken = parameter.toPlain(parameter.toNormalized(plain));
+        }
         if (std::isnan(taken)) return false;
         std::memcpy(value, &taken, sizeof taken);
         return true;

@@ -23,7 +23,7 @@ using namespace scenarios;
 constexpr double kFixedPoint = 2147483648.0;
 
 // The block sizes of a render: one size throughout, or sizes from a seed.
-std::vector<int32_t> blockSizes(int64_t totalFrames, int32_t size, uint32_t seed = 0) {
+inline std::vector<int32_t> blockSizes(int64_t totalFrames, int32_t size, uint32_t seed = 0) {
     std::vector<int32_t> sizes;
     uint32_t state = seed;
     for (int64_t done = 0; done < totalFrames;) {
