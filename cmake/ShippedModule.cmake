@@ -1,7 +1,8 @@
 # The recipe of every module this project ships to users' hosts:
 #
 #   tundrix_shipped_module(TARGET OUTPUT_NAME NAME [OUTPUT_DIRECTORY DIR]
-#                          SOURCES FILE... LIBRARIES LIB... EXPORTS SYMBOL...)
+#                          SOURCES FILE... LIBRARIES LIB... EXPORTS SYMBOL...
+#                          [NEEDS SONAME...])
 #
 # makes TARGET, NAME.so (in DIR when given), from its entry point SOURCES and
 # the static LIBRARIES. It exports the functions EXPORTS alone (a version
@@ -12,8 +13,9 @@
 # with an older libstdc++ and glibc. Sanitizer builds (TUNDRIX_SANITIZE,
 # TUNDRIX_THREAD_SANITIZE) link the runtimes dynamically, as their own
 # runtime needs. Every such module is listed in the global property
-# TUNDRIX_SHIPPED_MODULES, its exports in its target property TUNDRIX_EXPORTS,
-# for the module checks (tests/module/ModuleChecks.cmake).
+# TUNDRIX_SHIPPED_MODULES, its exports in its target property TUNDRIX_EXPORTS
+# and the libraries it may need beyond glibc's (NEEDS, the editor's X11 and
+# cairo) in TUNDRIX_NEEDS, for the module checks (tests/module/ModuleChecks.cmake).
 
 # The oldest glibc the shipped modules load on and compute the same bits on
 # (the maths library's pow and sinf have their present code from 2.28 on):
@@ -24,7 +26,7 @@ add_library(tundrix_glibc_compat OBJECT ${CMAKE_CURRENT_LIST_DIR}/../runtime/Gli
 set(TUNDRIX_RUNTIME_RELEASE ${CMAKE_CURRENT_LIST_DIR}/../core/RuntimeRelease.cpp)
 
 function(tundrix_shipped_module target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;EXPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;EXPORTS;NEEDS")
   if(NOT arg_OUTPUT_NAME OR NOT arg_SOURCES OR NOT arg_EXPORTS)
     message(FATAL_ERROR "tundrix_shipped_module(${target}) needs OUTPUT_NAME, SOURCES and EXPORTS")
   endif()
@@ -35,7 +37,7 @@ function(tundrix_shipped_module target)
   set(map ${CMAKE_BINARY_DIR}/exports/${target}.map)
   file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${globals};\n  local: *;\n};\n" @ONLY)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${arg_OUTPUT_NAME}
-    LINK_DEPENDS ${map} TUNDRIX_EXPORTS "${arg_EXPORTS}")
+    LINK_DEPENDS ${map} TUNDRIX_EXPORTS "${arg_EXPORTS}" TUNDRIX_NEEDS "${arg_NEEDS}")
   if(arg_OUTPUT_DIRECTORY)
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
   endif()
