@@ -57,6 +57,10 @@ Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_
 void Instance::connect(uint32_t port, void* data) {
     if (port < layout.numParams) {
         controls[port] = data == nullptr ? &kUnconnected : static_cast<const float*>(data);
+        controlArray = controls[0];
+        for (uint32_t k = 0; k < layout.numParams; ++k) {
+            if (controls[k] != controls[0] + k || controls[k] == &kUnconnected) controlArray = nullptr;
+        }
     } else if (port == layout.latency()) {
         latencyPort = static_cast<float*>(data);
     } else if (port < layout.firstInput()) {
@@ -74,9 +78,14 @@ void Instance::activate() {
 }
 
 void Instance::copyControls() {
-    // The ports are read into one array first, so that the common run, with
-    // no port changed, is one comparison of its bits with the last values.
+    // The common run changes no port: where the host keeps them in one
+    // array, that is one comparison of its bits with the last values.
     const uint32_t count = layout.numParams;
+    if (controlArray != nullptr && std::memcmp(controlArray, lastControls.data(), count * sizeof(float)) == 0) {
+        restoredValues = false;
+        return;
+    }
+    // Otherwise the ports are read into one array first, compared the same way.
     for (uint32_t k = 0; k < count; ++k) std::memcpy(&portValues[k], controls[k], sizeof(float));
     if (std::memcmp(portValues.data(), lastControls.data(), count * sizeof(float)) == 0) {
         restoredValues = false;

@@ -48,6 +48,9 @@ private:
     std::vector<const float*> controls;  // never null: an unconnected port reads no number
     std::vector<float> lastControls;     // the port values last copied into the cells
     std::vector<float> portValues;       // this run's port values
+    // The first control port where the host connected all of them as one
+    // array, in port order; null otherwise.
+    const float* controlArray = nullptr;
     float* latencyPort = nullptr;
     std::vector<float*> outputPorts;
     std::vector<float*> inputPorts;

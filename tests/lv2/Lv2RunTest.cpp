@@ -73,6 +73,31 @@ TEST(Lv2Run, ATriggerPortThatStartsOnPlaysNoHit) {
     EXPECT_FALSE(silent(plugin));
 }
 
+// The host keeps the control ports in one array (as this host does), or
+// moves the Trigger port out of it before or after the first run: switching
+// Trigger off plays a hit wherever its port lies.
+TEST(Lv2Run, AChangedPortIsTakenWhereverTheHostKeepsIt) {
+    enum Place { kInTheArray, kElsewhereFromTheStart, kElsewhereAfterARun };
+    for (const Place place : {kInTheArray, kElsewhereFromTheStart, kElsewhereAfterARun}) {
+        lv2host::Plugin plugin(kRate);
+        float elsewhere = 1.0f;
+        const uint32_t triggerPort = plugin.controlPort(15);
+        ASSERT_EQ(&plugin.control(15), &plugin.control("audition"));
+        plugin.control("audition") = 1.0f;
+        plugin.control("clock") = 0.0f;
+        plugin.control("ghost") = 0.0f;
+        if (place == kElsewhereFromTheStart) lilv_instance_connect_port(plugin.instance(), triggerPort, &elsewhere);
+        plugin.activate();
+        plugin.run(512);
+        if (place == kElsewhereAfterARun) lilv_instance_connect_port(plugin.instance(), triggerPort, &elsewhere);
+        plugin.run(512);
+        EXPECT_TRUE(silent(plugin)) << place;
+        (place == kInTheArray ? plugin.control("audition") : elsewhere) = 0.0f;
+        plugin.run(512);
+        EXPECT_FALSE(silent(plugin)) << place;
+    }
+}
+
 TEST(Lv2Run, ARunOfNoFramesReportsTheLatencyAndWritesNoAudio) {
     lv2host::Plugin plugin(kRate);
     plugin.minimumBuffer = 16;
