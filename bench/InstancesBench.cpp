@@ -74,8 +74,8 @@ void sixteenInstancesAtBlock64(benchmark::State& state) {
         manyTime += end - middle;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.counters["ratio"] =
-        std::chrono::duration<double>(manyTime).count() / std::chrono::duration<double>(oneTime).count();
+    state.counters["in_ones"] =
+        kInstances * std::chrono::duration<double>(manyTime).count() / std::chrono::duration<double>(oneTime).count();
     state.counters["us_per_block_one"] = std::chrono::duration<double, std::micro>(oneTime).count() /
                                          (static_cast<double>(state.iterations()) * kInstances);
     state.counters["us_per_block_16"] = std::chrono::duration<double, std::micro>(manyTime).count() /
