@@ -5,6 +5,7 @@
 // (16 where nothing is lost to switching between them; goal: at most 16.5).
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdint>
@@ -51,8 +52,19 @@ struct Voiced {
     int64_t blocks = 0;
 };
 
+// This thread's processor time, which other work on a busy machine does not
+// add to.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = duration;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    }
+};
+
 void sixteenInstancesAtBlock64(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     host::ScriptedHost scripted;
     scripted.recordsRequests = false;
     scripted.setTransport(false, 120.0, 0.0, 0.0, 44100.0);
@@ -64,15 +76,29 @@ void sixteenInstancesAtBlock64(benchmark::State& state) {
 
     Clock::duration oneTime{};
     Clock::duration manyTime{};
-    for (auto _ : state) {
+    const auto runAlone = [&] {
         const Clock::time_point start = Clock::now();
         for (int k = 0; k < kInstances; ++k) alone.block(hits.list());
-        const Clock::time_point middle = Clock::now();
+        oneTime += Clock::now() - start;
+    };
+    const auto runMany = [&] {
+        const Clock::time_point start = Clock::now();
         for (auto& instance : many) instance->block(hits.list());
-        const Clock::time_point end = Clock::now();
-        oneTime += middle - start;
-        manyTime += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        manyTime += Clock::now() - start;
+    };
+    // Each first in turn, so that neither always finds the other's data in the caches.
+    bool aloneFirst = true;
+    for (auto _ : state) {
+        const Clock::duration before = oneTime + manyTime;
+        if (aloneFirst) {
+            runAlone();
+            runMany();
+        } else {
+            runMany();
+            runAlone();
+        }
+        aloneFirst = !aloneFirst;
+        state.SetIterationTime(std::chrono::duration<double>(oneTime + manyTime - before).count());
     }
     state.counters["in_ones"] =
         kInstances * std::chrono::duration<double>(manyTime).count() / std::chrono::duration<double>(oneTime).count();
