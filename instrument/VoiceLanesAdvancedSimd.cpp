@@ -7,6 +7,8 @@
 
 #include <arm_neon.h>
 
+#include <cstring>
+
 #include "instrument/VoiceBank.h"
 
 namespace tundrix {
@@ -21,25 +23,16 @@ float32x4_t keepWhere(uint32x4_t mask, float32x4_t x) {
 }
 
 // Rows of four lanes, one row per sample, summed lane after lane from +0, as
-// the scalar bank sums its slots; four samples at a time, their rows turned
-// into columns. (rows is not const: GCC 12 cannot see that the caller wrote
-// every row it reads and warns on a const argument.)
+// the scalar bank sums its slots; four samples at a time, their rows read
+// as columns by one de-interleaving load (column k: lane k of the four rows).
+// (rows is not const: GCC 12 cannot see that the caller wrote every row it
+// reads and warns on a const argument.)
 void sumRowsInSlotOrder(float* rows, float* sums, int count) {
     int n = 0;
     for (; n + 4 <= count; n += 4) {
-        const float32x4_t r0 = vld1q_f32(rows + 4 * n);
-        const float32x4_t r1 = vld1q_f32(rows + 4 * n + 4);
-        const float32x4_t r2 = vld1q_f32(rows + 4 * n + 8);
-        const float32x4_t r3 = vld1q_f32(rows + 4 * n + 12);
-        const float32x4_t t0 = vtrn1q_f32(r0, r1);  // r0[0] r1[0] r0[2] r1[2]
-        const float32x4_t t1 = vtrn2q_f32(r0, r1);  // r0[1] r1[1] r0[3] r1[3]
-        const float32x4_t t2 = vtrn1q_f32(r2, r3);
-        const float32x4_t t3 = vtrn2q_f32(r2, r3);
-        const float32x4_t c0 = vcombine_f32(vget_low_f32(t0), vget_low_f32(t2));
-        const float32x4_t c1 = vcombine_f32(vget_low_f32(t1), vget_low_f32(t3));
-        const float32x4_t c2 = vcombine_f32(vget_high_f32(t0), vget_high_f32(t2));
-        const float32x4_t c3 = vcombine_f32(vget_high_f32(t1), vget_high_f32(t3));
-        const float32x4_t sum = vaddq_f32(vaddq_f32(vaddq_f32(vaddq_f32(vdupq_n_f32(0.0f), c0), c1), c2), c3);
+        const float32x4x4_t c = vld4q_f32(rows + 4 * n);
+        const float32x4_t sum =
+            vaddq_f32(vaddq_f32(vaddq_f32(vaddq_f32(vdupq_n_f32(0.0f), c.val[0]), c.val[1]), c.val[2]), c.val[3]);
         vst1q_f32(sums + n, sum);
     }
     for (; n < count; ++n) {
@@ -49,11 +42,22 @@ void sumRowsInSlotOrder(float* rows, float* sums, int count) {
 }
 
 // Each lane's pair of neighbouring table entries, low and high.
+// Each pair is read as one 64-bit word at a byte offset formed in the
+// vector, which the load takes as it is (a vector load, or a scaled index,
+// needs each address made first).
+float32x2_t pairAt(const unsigned char* table, int32_t offset) {
+    uint64_t bits;
+    std::memcpy(&bits, table + offset, sizeof bits);
+    return vreinterpret_f32_u64(vcreate_u64(bits));
+}
+
 void readTable(const float* sineTable, int32x4_t index, float32x4_t& low, float32x4_t& high) {
-    const float32x2_t pair0 = vld1_f32(sineTable + vgetq_lane_s32(index, 0));
-    const float32x2_t pair1 = vld1_f32(sineTable + vgetq_lane_s32(index, 1));
-    const float32x2_t pair2 = vld1_f32(sineTable + vgetq_lane_s32(index, 2));
-    const float32x2_t pair3 = vld1_f32(sineTable + vgetq_lane_s32(index, 3));
+    const unsigned char* table = reinterpret_cast<const unsigned char*>(sineTable);
+    const int32x4_t offsets = vshlq_n_s32(index, 2);
+    const float32x2_t pair0 = pairAt(table, vgetq_lane_s32(offsets, 0));
+    const float32x2_t pair1 = pairAt(table, vgetq_lane_s32(offsets, 1));
+    const float32x2_t pair2 = pairAt(table, vgetq_lane_s32(offsets, 2));
+    const float32x2_t pair3 = pairAt(table, vgetq_lane_s32(offsets, 3));
     const float32x4_t pairs01 = vcombine_f32(pair0, pair1);  // low0 high0 low1 high1
     const float32x4_t pairs23 = vcombine_f32(pair2, pair3);
     low = vuzp1q_f32(pairs01, pairs23);
