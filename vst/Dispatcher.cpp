@@ -142,6 +142,7 @@ intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcod
             if (value != 0) {
                 plugin.mainsOn();
                 instance.dropMidi();
+                instance.forgetTransport();
             }
             return 0;
         case effGetChunk: {
