@@ -24,11 +24,12 @@ bool runsOn(double sent, double counted) {
 }
 
 // A figure a host rounded: a whole number of 1/15360 beat, which every tick
-// grid of these hosts divides, or the value of a float.
+// grid of these hosts divides (to within the fixed point of a format that
+// carries beats in 2^31ths), or the value of a float.
 bool looksRounded(double beats) {
     if (!(std::fabs(beats) < 1.0e15)) return false;
     const double ticks = beats * 15360.0;
-    if (std::fabs(ticks - std::round(ticks)) <= 1.0e-6 + std::fabs(ticks) * 1.0e-13) return true;
+    if (std::fabs(ticks - std::round(ticks)) <= 1.0e-4 + std::fabs(ticks) * 1.0e-13) return true;
     return static_cast<double>(static_cast<float>(beats)) == beats;
 }
 

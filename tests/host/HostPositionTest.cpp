@@ -13,22 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/HostGrid.h"
-#include "tools/host/ModuleHost.h"
+#include "tests/support/PatternSettings.h"
 
 namespace {
 
 using hostgrid::kRate;
-
-void applySettings(host::Instance& vst, const hostgrid::Pattern& pattern) {
-    const host::Descriptor description = vst.describe();
-    for (const auto& [id, plain] : pattern.settings()) {
-        const host::ParameterInfo* info = description.find(id);
-        ASSERT_NE(info, nullptr) << id;
-        const std::string text = info->isChoice() ? info->choices.at(static_cast<size_t>(plain)) : std::to_string(plain);
-        ASSERT_EQ(vst.setParameterText(info->index, text), 1) << id << " " << text;
-    }
-}
 
 // The key pair's first channel while the host plays: each block's samplePos
 // from songFrame (of the block's first frame in the render), its ppqPos from
@@ -39,7 +28,7 @@ std::vector<float> render(const hostgrid::Pattern& pattern, double tempo,
     host::ScriptedHost scripted;
     scripted.recordsRequests = false;
     host::Instance vst;
-    applySettings(vst, pattern);
+    hostgrid::applyTexts(vst, pattern);
     vst.start(static_cast<float>(kRate), 1024);
     std::vector<float> key;
     for (const auto& [first, frames] : blocks) {
@@ -63,10 +52,10 @@ TEST(Vst2HostPosition, EveryHostsRoundingPutsEachHitOnTheGrid) {
                                                  ", " + pattern.name;
                         const int64_t total = hostgrid::renderLength(tempo);
                         const int64_t first = hostgrid::startFrame(start, tempo);
-                        const std::vector<float> key =
-                            render(pattern, tempo, hostgrid::blocksOf(style, period, total),
-                                   [&](int64_t n) { return first + n; },
-                                   [&](int64_t frame) { return style.ppq(frame, tempo); });
+                        const std::vector<float> key = render(
+                            pattern, tempo, hostgrid::blocksOf(style, period, total),
+                            [&](int64_t n) { return first + n; },
+                            [&](int64_t frame) { return style.ppq(frame, tempo); });
                         const hostgrid::Verdict v =
                             hostgrid::judge(hostgrid::hitsOn(key), hostgrid::gridOf(pattern, start, tempo));
                         EXPECT_EQ(v.fault, "") << what;
@@ -101,7 +90,9 @@ TEST(Vst2HostPosition, ARelocationOfAnyLengthIsFollowedAtOnce) {
         {"looped back to a beat's middle", 150, -150 * 256 + 12000},
     };
     for (const auto& c : cases) {
-        auto songFrame = [&](int64_t renderFrame) { return renderFrame + (renderFrame >= c.at * period ? c.jumpBy : 0); };
+        auto songFrame = [&](int64_t renderFrame) {
+            return renderFrame + (renderFrame >= c.at * period ? c.jumpBy : 0);
+        };
         std::vector<std::pair<int64_t, int32_t>> blocks;
         for (int64_t b = 0; b < 300; ++b) blocks.push_back({b * period, period});
         const std::vector<float> key = render(fourFloor, tempo, blocks, songFrame, [&](int64_t frame) {

@@ -187,7 +187,8 @@ TEST(Lv2HostPosition, EveryHostsWayOfSendingPutsEachHitOnTheGrid) {
                 }
             }
         }
-        if (way.patternPlays) std::printf("%s, LV2: hits %+.2f to %+.2f samples from the grid\n", way.host, lowest, highest);
+        if (way.patternPlays)
+            std::printf("%s, LV2: hits %+.2f to %+.2f samples from the grid\n", way.host, lowest, highest);
     }
 }
 
@@ -203,12 +204,13 @@ TEST(Lv2HostPosition, FramesThatAreNotTheSongPositionAreNotTakenForIt) {
     for (const HostWay& way : hostWays()) {
         if (!way.patternPlays) continue;
         const bool wholeBeats = way.ticksPerBeat < 2.0;
-        const hostgrid::Start start = wholeBeats ? hostgrid::Start{"bar 3 beat 2", 9.0} : hostgrid::Start{"beat 9.3", 9.3};
+        const hostgrid::Start start =
+            wholeBeats ? hostgrid::Start{"bar 3 beat 2", 9.0} : hostgrid::Start{"beat 9.3", 9.3};
         for (const double tempo : hostgrid::tempos()) {
             if (wholeBeats && tempo != 120.0) continue;
             for (const uint32_t period : hostgrid::periods()) {
-                const std::string what = std::string(way.host) + ", " + std::to_string(tempo) + " BPM, period " +
-                                         std::to_string(period);
+                const std::string what =
+                    std::string(way.host) + ", " + std::to_string(tempo) + " BPM, period " + std::to_string(period);
                 const auto origin = static_cast<int64_t>(1.37 * hostgrid::framesPerBeat(tempo));
                 const int64_t first = origin + hostgrid::startFrame(start, tempo);
                 const std::vector<int64_t> found = hostgrid::hitsOn(render(way, pattern, tempo, first, origin, period));

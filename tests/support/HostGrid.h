@@ -20,8 +20,8 @@ constexpr double kBeatsLong = 6.5;  // beats rendered after the start
 struct Pattern {
     const char* name;
     float index;
-    float swing;                    // percent
-    std::vector<int> customSteps;   // Custom 16: the steps that are on, 0..15
+    float swing;                   // percent
+    std::vector<int> customSteps;  // Custom 16: the steps that are on, 0..15
     // The settings by parameter id, for the formats that take them by id.
     std::vector<std::pair<std::string, float>> settings() const {
         std::vector<std::pair<std::string, float>> list = {
