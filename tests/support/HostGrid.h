@@ -59,6 +59,7 @@ inline const std::vector<Start>& starts() {
     return list;
 }
 
+#ifndef TUNDRIX_SHORT_REPLAYS
 inline const std::vector<double>& tempos() {
     static const std::vector<double> list = {97.3, 120.0, 133.0};
     return list;
@@ -68,6 +69,17 @@ inline const std::vector<int32_t>& periods() {
     static const std::vector<int32_t> list = {64, 256, 1024};
     return list;
 }
+#else
+inline const std::vector<double>& tempos() {
+    static const std::vector<double> list = {97.3};
+    return list;
+}
+
+inline const std::vector<int32_t>& periods() {
+    static const std::vector<int32_t> list = {256};
+    return list;
+}
+#endif
 
 inline double framesPerBeat(double tempo) {
     return 60.0 * kRate / tempo;
