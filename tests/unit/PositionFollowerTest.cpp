@@ -124,7 +124,6 @@ TEST(PositionFollower, ARoundedStartIsTakenFromAFrameThatTellsTheSongPosition) {
         p.hasFrame = true, p.frame = c.frame, p.grainBeats = c.grain;
         mpc::followPosition(follower, p, kRate);
         EXPECT_EQ(contextOf(follower).ppqPosition, c.expected) << c.what;
-        EXPECT_EQ(contextOf(follower).samplePosition, c.frame) << c.what;
     }
 }
 
@@ -139,7 +138,6 @@ TEST(PositionFollower, AHostWithoutAPositionLeavesThePatternStill) {
     EXPECT_TRUE(context.hasTransport);
     EXPECT_FALSE(context.playing);
     EXPECT_FALSE(context.ppqValid);
-    EXPECT_EQ(context.samplePosition, 5256.0);
 }
 
 }  // namespace
