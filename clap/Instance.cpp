@@ -81,10 +81,9 @@ bool Instance::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
             spare.assign(static_cast<size_t>(kMaxChannels) * static_cast<size_t>(frames), 0.0f);
             spareFrames = frames;
         }
-        object->sampleRate = sampleRate;
-        object->blockSize = static_cast<int32_t>(maxFrames);
-        object->prepared = false;
-        object->mainsOn();
+        object->setSampleRate(sampleRate);
+        object->setMaxBlockSize(static_cast<int32_t>(maxFrames));
+        object->activate();
     } catch (...) {
         return false;
     }
@@ -122,7 +121,7 @@ uint32_t Instance::latency() const {
 
 // The longest sound a hit makes, and the latency before it is heard.
 uint32_t Instance::tail() const {
-    const double frames = std::ceil(object->tailSeconds * object->sampleRate) + static_cast<double>(object->latency);
+    const double frames = std::ceil(object->tailSeconds * object->sampleRate()) + static_cast<double>(object->latency);
     if (!(frames > 0.0)) return 0;
     return frames >= static_cast<double>(INT32_MAX) ? INT32_MAX - 1 : static_cast<uint32_t>(frames);
 }
@@ -165,7 +164,7 @@ void Instance::applyChange(const ChangePoint& change) {
     if (change.index >= 0) {
         object->setParameterPlain(change.index, change.plain);
     } else {
-        transport.apply(positions[change.transport], object->sampleRate);
+        transport.apply(positions[change.transport], object->sampleRate());
     }
 }
 
@@ -204,7 +203,7 @@ void Instance::readEvents(const InputEvents* in, uint32_t numFrames, bool forFlu
         } else if (header.type == kEventTransport) {
             TransportEvent event;
             if (!readEvent(at, event) || numPositions >= kMaxTransports) continue;
-            positions[numPositions] = hostPositionOf(event, object->sampleRate);
+            positions[numPositions] = hostPositionOf(event, object->sampleRate());
             addChange(ChangePoint{frame, -1, 0.0f, numPositions++});
         }
     }
@@ -252,7 +251,7 @@ void Instance::renderSegment(uint32_t start, uint32_t end) {
 }
 
 void Instance::fillTransport(ProcessContext& context) {
-    transport.fill(context, object->sampleRate);
+    transport.fill(context, object->sampleRate());
 }
 
 ProcessStatus Instance::process(const Process* hostProcess) {
@@ -273,7 +272,7 @@ ProcessStatus Instance::process(const Process* hostProcess) {
         if (data.transport != nullptr) {
             TransportEvent record;
             std::memcpy(&record, data.transport, sizeof record);
-            positions[numPositions] = hostPositionOf(record, object->sampleRate);
+            positions[numPositions] = hostPositionOf(record, object->sampleRate());
             addChange(ChangePoint{0, -1, 0.0f, numPositions++});
         } else {
             transport.reset();

@@ -130,18 +130,18 @@ intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcod
         case effSetSampleRate:
             // A rate that cannot be right would only poison every later block.
             if (std::isfinite(option) && option > 0.0f) {
-                plugin.sampleRate = static_cast<double>(option);
-                plugin.prepared = false;
+                plugin.setSampleRate(static_cast<double>(option));
             }
             return 0;
         case effSetBlockSize:
-            plugin.blockSize = static_cast<int32_t>(value);
-            plugin.prepared = false;
+            plugin.setMaxBlockSize(static_cast<int32_t>(value));
             return 0;
         case effMainsChanged:
             if (value != 0) {
-                plugin.mainsOn();
+                plugin.activate();
                 instance.dropMidi();
+            } else {
+                plugin.deactivate();
             }
             return 0;
         case effGetChunk: {

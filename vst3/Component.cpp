@@ -155,8 +155,10 @@ tresult Component::setActive(TBool state) {
     if (!initialized.load()) return kNotInitialized;
     try {
         if (state != 0) {
-            plugin->mainsOn();
+            plugin->activate();
             loop.transport().reset();
+        } else {
+            plugin->deactivate();
         }
     } catch (...) {
         return kInternalError;

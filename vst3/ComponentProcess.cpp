@@ -53,7 +53,7 @@ uint32_t Component::getLatencySamples() {
 
 // The longest sound a hit makes, and the latency before it is heard.
 uint32_t Component::getTailSamples() {
-    const double frames = std::ceil(plugin->tailSeconds * plugin->sampleRate) + static_cast<double>(plugin->latency);
+    const double frames = std::ceil(plugin->tailSeconds * plugin->sampleRate()) + static_cast<double>(plugin->latency);
     if (!(frames > 0.0)) return kNoTail;
     return frames >= static_cast<double>(kInfiniteTail) ? kInfiniteTail - 1 : static_cast<uint32_t>(frames);
 }
@@ -75,9 +75,8 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
     } catch (...) {
         return kOutOfMemory;
     }
-    plugin->sampleRate = asked.sampleRate;
-    plugin->blockSize = asked.maxSamplesPerBlock;
-    plugin->prepared = false;
+    plugin->setSampleRate(asked.sampleRate);
+    plugin->setMaxBlockSize(asked.maxSamplesPerBlock);
     return kResultOk;
 }
 
