@@ -20,6 +20,11 @@ bool Plugin::formatParameterValue(int32_t, std::string&, float) {
     return false;
 }
 
+void Plugin::addOutputBus(const char* busName, int32_t channels, bool main) {
+    const int32_t first = outputBuses.empty() ? 0 : outputBuses.back().firstChannel + outputBuses.back().channels;
+    outputBuses.push_back(AudioBus{busName, first, channels, main});
+}
+
 void Plugin::setSampleRate(double sampleRate) {
     rate = sampleRate;
     prepared = false;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AudioBus.h"
 #include "core/MpeSettings.h"
 #include "core/Parameter.h"
 #include "core/PerThreadBuffer.h"
@@ -74,6 +75,9 @@ public:
     std::string parameterText(int32_t index, float plainValue);
     int32_t numParameters() const { return static_cast<int32_t>(params.size()); }
 
+    // Output buses (construction): each takes the next channels.
+    void addOutputBus(const char* busName, int32_t channels, bool main);
+
     // Programs (host thread).
     void setProgram(int32_t program);
     // The name the host sees for the current program and for program k;
@@ -134,6 +138,7 @@ public:
     // How long the plug-in may sound after its last input, in seconds; for
     // formats that ask for a tail at the present rate.
     double tailSeconds = 0.0;
+    std::vector<AudioBus> outputBuses;  // empty: the outputs are pairs without names
     std::vector<Parameter> params;
     std::vector<std::unique_ptr<ParameterCell>> paramValues;
     std::vector<Program> programs;
