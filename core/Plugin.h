@@ -117,6 +117,9 @@ public:
     bool isPrepared() const { return prepared; }
     bool resetRequested() const { return resetPending.load(std::memory_order_acquire); }
 
+    // What the plug-in offers an editor beyond its parameters, opaque to the
+    // framework and the adapters, which only hand it on; null when nothing.
+    void* editorData = nullptr;
     // Set by an adapter whose host hears of such changes.
     HostNotice notifyHost = nullptr;
     void* noticeContext = nullptr;

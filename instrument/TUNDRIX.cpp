@@ -61,6 +61,7 @@ TUNDRIX::TUNDRIX() {
     addOutputBus("Key", 2, false);
     writesEveryOutput = true;
     latency = kLookahead;
+    editorData = &meters;
 
     addParameter(
         described(floatParameter("level", "Kick Level", "dB", -40.0f, 6.0f, -9.0f, 1),

@@ -1,6 +1,6 @@
 // Run at build time: writes the bundle's Turtle from the plug-in's own
 // declarations.
-//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [in:SYMBOL=NAME ...]
+//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [--ui UIBINARY] [in:SYMBOL=NAME ...]
 // writes DIR/manifest.ttl, DIR/<plug-in name>.ttl and, when the plug-in has
 // factory programs or a sound list is given, DIR/presets.ttl with one preset
 // for each. The output ports and groups are named after the plug-in's buses.
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     }
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [in:SYMBOL=NAME ...]\n"
+                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [--ui UIBINARY] [in:SYMBOL=NAME ...]\n"
                      "       %s --comments\n",
                      argv[0], argv[0]);
         return 2;
@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--license" && i + 1 < argc) {
             names.license = argv[++i];
+            continue;
+        }
+        if (arg == "--ui" && i + 1 < argc) {
+            names.ui = argv[++i];
             continue;
         }
         const size_t equals = arg.find('=');
