@@ -128,8 +128,8 @@ uint32_t Instance::tail() const {
 }
 
 void Instance::addNote(const NoteEvent& note, uint32_t numFrames) {
-    // The one note port; a key or channel left open names no note to start.
-    if (note.portIndex > 0 || note.key < 0 || note.key > 127 || note.channel < 0 || note.channel > 15) return;
+    // The one note port; a port, key or channel left open names no note to start.
+    if (note.portIndex != 0 || note.key < 0 || note.key > 127 || note.channel < 0 || note.channel > 15) return;
     if (numMidi >= kMaxMidiMessages || numFrames == 0) return;
     MidiMessage& message = midi[numMidi++];
     message.frame = static_cast<int32_t>(note.header.time < numFrames ? note.header.time : numFrames - 1);

@@ -218,13 +218,13 @@ void ClapInstance::stop() {
 int32_t ClapInstance::processBlock(uint32_t frames) {
     audioThread_ = std::this_thread::get_id();
     for (std::vector<float>& channel : outputs) {
-        channel.assign(frames, std::numeric_limits<float>::quiet_NaN());
+        channel.assign(frames + slack, std::numeric_limits<float>::quiet_NaN());
     }
     pointers_.assign(4, nullptr);
     buffers_.assign(outputPorts, clap_audio_buffer_t{});
     for (uint32_t p = 0; p < outputPorts; ++p) {
         for (uint32_t c = 0; c < channelsPerPort && c < 2; ++c) pointers_[2 * p + c] = outputs[2 * p + c].data();
-        buffers_[p].data32 = pointers_.data() + 2 * p;
+        buffers_[p].data32 = nullChannelArray ? nullptr : pointers_.data() + 2 * p;
         buffers_[p].channel_count = channelsPerPort;
         buffers_[p].constant_mask = ~0ull;
     }
@@ -232,7 +232,7 @@ int32_t ClapInstance::processBlock(uint32_t frames) {
     process.steady_time = -1;
     process.frames_count = frames;
     process.transport = hasTransport ? &transport : nullptr;
-    process.audio_outputs = buffers_.empty() ? nullptr : buffers_.data();
+    process.audio_outputs = buffers_.empty() || nullOutputs ? nullptr : buffers_.data();
     process.audio_outputs_count = outputPorts;
     process.in_events = events.list();
     static const clap_output_events_t noOutput{
@@ -255,7 +255,7 @@ Channels ClapInstance::render(int64_t totalFrames, int32_t blockSize,
         const int32_t frames = static_cast<int32_t>(std::min<int64_t>(blockSize, totalFrames - first));
         if (beforeBlock) beforeBlock(first, frames);
         processBlock(static_cast<uint32_t>(frames));
-        for (size_t c = 0; c < 4; ++c) all[c].insert(all[c].end(), outputs[c].begin(), outputs[c].end());
+        for (size_t c = 0; c < 4; ++c) all[c].insert(all[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
     }
     return all;
 }

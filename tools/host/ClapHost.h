@@ -127,6 +127,11 @@ public:
     // The output ports and channels the host hands over.
     uint32_t outputPorts = 2;
     uint32_t channelsPerPort = 2;
+    // Samples past the block in each channel, NaN before and to be NaN after.
+    uint32_t slack = 0;
+    // Null audio_outputs, or a port without data32.
+    bool nullOutputs = false;
+    bool nullChannelArray = false;
     Channels outputs;
     double sampleRate = 44100.0;
 
