@@ -368,7 +368,9 @@ TEST(ClapMisbehaviour, ListsThatClaimMoreThanTheyHoldDoNotStallABlock) {
         clap.events.claimedSize = test.claimed;
         clap.events.lyingGivesJunk = test.junk;
         EXPECT_EQ(clap.processBlock(4096), CLAP_PROCESS_CONTINUE) << test.what;
-        if (test.notes > 0) EXPECT_GT(peak(clap.outputs[2]), 0.0) << test.what << ": the notes before the lie play";
+        if (test.notes > 0) {
+            EXPECT_GT(peak(clap.outputs[2]), 0.0) << test.what << ": the notes before the lie play";
+        }
         for (int c = 0; c < 4; ++c) EXPECT_TRUE(allFinite(clap.outputs[c], 4096)) << test.what;
         if (test.params > 0) {
             // The last point the block keeps is its 4096th, none beyond it.
