@@ -1,7 +1,6 @@
 // A CLAP state into the LV2 bundle and back: the same chunk bytes both ways.
 
 #include <gtest/gtest.h>
-
 #include <lv2/atom/atom.h>
 
 #include "tests/lv2/LilvHost.h"

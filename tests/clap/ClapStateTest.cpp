@@ -101,9 +101,8 @@ TEST(ClapState, StreamsThatFailOrStallEndTheCall) {
     EXPECT_FALSE(state->save(clap.plugin, &failing));
     const clap_ostream_t stalling{nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t { return 0; }};
     EXPECT_FALSE(state->save(clap.plugin, &stalling));
-    const clap_ostream_t boasting{nullptr, [](const clap_ostream_t*, const void*, uint64_t n) -> int64_t {
-                                      return static_cast<int64_t>(n) + 1;
-                                  }};
+    const clap_ostream_t boasting{
+        nullptr, [](const clap_ostream_t*, const void*, uint64_t n) -> int64_t { return static_cast<int64_t>(n) + 1; }};
     EXPECT_FALSE(state->save(clap.plugin, &boasting));
     const clap_istream_t erring{nullptr, [](const clap_istream_t*, void*, uint64_t) -> int64_t { return -1; }};
     EXPECT_FALSE(state->load(clap.plugin, &erring));
