@@ -233,6 +233,17 @@ TEST(ClapMisbehaviour, OddEventsArePlayedAtTheEdgeOrPassedOver) {
     for (const uint32_t late : {64u, 65u, 1000u, UINT32_MAX}) {
         EXPECT_EQ(render([&](host::clap::EventQueue& e) { e.addNoteOn(late, 36, 1.0); }), atEnd) << late;
     }
+    // A note at a value's frame plays with the value, whichever comes first in the list.
+    const Channels valueFirst = render([](host::clap::EventQueue& e) {
+        e.addParam(40, 5, 9.0);
+        e.addNoteOn(40, 36, 1.0);
+    });
+    const Channels noteFirst = render([](host::clap::EventQueue& e) {
+        e.addNoteOn(40, 36, 1.0);
+        e.addParam(40, 5, 9.0);
+    });
+    EXPECT_EQ(noteFirst, valueFirst);
+    EXPECT_NE(valueFirst, render([](host::clap::EventQueue& e) { e.addNoteOn(40, 36, 1.0); }));
     const Channels quiet = render([](host::clap::EventQueue&) {});
     const Channels passedOver = render([](host::clap::EventQueue& e) {
         uint8_t bytes[64] = {};
