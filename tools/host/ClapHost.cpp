@@ -216,15 +216,22 @@ void ClapInstance::stop() {
 }
 
 int32_t ClapInstance::processBlock(uint32_t frames) {
-    audioThread_ = std::this_thread::get_id();
     for (std::vector<float>& channel : outputs) {
         channel.assign(frames + slack, std::numeric_limits<float>::quiet_NaN());
     }
-    pointers_.assign(4, nullptr);
+    float* channels[4] = {};
+    for (uint32_t p = 0; p < outputPorts && p < 2; ++p) {
+        for (uint32_t c = 0; c < channelsPerPort && c < 2; ++c) channels[2 * p + c] = outputs[2 * p + c].data();
+    }
+    return processInto(channels, frames);
+}
+
+int32_t ClapInstance::processInto(float* const* channels, uint32_t frames) {
+    audioThread_ = std::this_thread::get_id();
+    pointers_.assign(channels, channels + 4);
     buffers_.assign(outputPorts, clap_audio_buffer_t{});
     for (uint32_t p = 0; p < outputPorts; ++p) {
-        for (uint32_t c = 0; c < channelsPerPort && c < 2; ++c) pointers_[2 * p + c] = outputs[2 * p + c].data();
-        buffers_[p].data32 = nullChannelArray ? nullptr : pointers_.data() + 2 * p;
+        buffers_[p].data32 = nullChannelArray ? nullptr : pointers_.data() + 2 * (p < 2 ? p : 1);
         buffers_[p].channel_count = channelsPerPort;
         buffers_[p].constant_mask = ~0ull;
     }
