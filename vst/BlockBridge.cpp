@@ -107,7 +107,7 @@ void Instance::fillTransport(ProcessContext& context) {
         return;
     }
     setHostTransport(context, timeInfo);
-    const double rate = object->sampleRate;
+    const double rate = object->sampleRate();
     followPosition(follower, positionOf(context), rate);
     if (context.playing && context.ppqValid) context.ppqPosition = quarterNotesNow(follower, rate);
     advanceFollower(follower, blockFrames);
