@@ -79,46 +79,51 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
     }
 
     double beats = 0.0;
-    bool rounded = false;
+    double roundedPart = 0.0;  // the figure a host would have rounded
     if (p.hasBeat && std::isfinite(p.beat)) {
         beats = p.beat;
-        rounded = looksRounded(p.beat);
+        roundedPart = p.beat;
     } else if (p.hasBar && std::isfinite(p.bar) && std::isfinite(p.barBeat)) {
         beats = p.bar * f.beatsPerBar + p.barBeat;
-        rounded = looksRounded(p.barBeat);
+        roundedPart = p.barBeat;
     } else {
         return;  // no musical position: the count goes on
     }
-    const double grainBeats = p.grainBeats > 0.0 && p.grainBeats <= 1.0 ? p.grainBeats : 0.0;
-    // A whole beat is what any host sends when it stands on the beat; only a
-    // host that sends nothing finer has rounded it.
-    if (grainBeats == 0.0 && beats == std::floor(beats)) rounded = false;
     const double quartersPerBeat = 4.0 / f.beatUnit;
     const double sent = beats * quartersPerBeat;
+    f.positionKnown = true;
+    // Not playing forwards, a position is neither steady nor taken from the
+    // frame: it is the new anchor, and nothing below need be formed.
+    if (!(f.speed > 0.0)) {
+        f.anchorQuarters = sent;
+        return;
+    }
+    const double grainBeats = p.grainBeats > 0.0 && p.grainBeats <= 1.0 ? p.grainBeats : 0.0;
     const double framesPerQuarter = 60.0 * sampleRate / quarterTempo(f);
     const double fine = kRoundingBeats * quartersPerBeat;
     const double grain = grainBeats * quartersPerBeat;
-    // A host that rounds down lies behind by up to its grain, where its
-    // frame shows that the transport ran on.
-    const double behind = frameConfirms ? std::fmax(fine, grain) : fine;
     // Only a position that carries its tempo says that the tempo held.
     const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
     const bool steady = before.positionKnown && before.speed > 0.0 && f.speed == before.speed && tempoGiven &&
                         before.tempoKnown && f.beatsPerMinute == before.beatsPerMinute &&
                         f.beatUnit == before.beatUnit && f.beatsPerBar == before.beatsPerBar && frameRunsOn;
     const double off = sent - before.anchorQuarters;
-    f.positionKnown = true;
     if (steady && std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
         f.anchorQuarters = sent;
         return;
     }
-    if (steady && off <= fine && off >= -behind) return;  // rounding: the count goes on
+    // A host that rounds down lies behind by up to its grain, where its
+    // frame shows that the transport ran on.
+    if (steady && off <= fine && off >= -(frameConfirms ? std::fmax(fine, grain) : fine)) return;  // rounding
 
     // A new anchor. A host at one tempo since its frame 0 has its position at
     // the frame exactly; where a rounded position lies within the host's
-    // rounding of it, that is the position the host meant.
+    // rounding of it, that is the position the host meant. A whole beat is
+    // what any host sends when it stands on the beat; only a host that sends
+    // nothing finer has rounded it.
     f.anchorQuarters = sent;
-    if (frameGiven && f.tempoKnown && f.speed > 0.0 && rounded) {
+    const bool rounded = looksRounded(roundedPart) && !(grainBeats == 0.0 && beats == std::floor(beats));
+    if (frameGiven && f.tempoKnown && rounded) {
         const double ahead = p.frame / framesPerQuarter - sent;
         if (std::fabs(ahead) * framesPerQuarter > kAgreeingFrames && ahead >= -fine &&
             ahead <= std::fmax(fine, grain)) {

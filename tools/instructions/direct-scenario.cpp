@@ -35,6 +35,21 @@ public:
     double samplePosition = 0.0;
 };
 
+// The rate and block given and the plug-in switched on, through the
+// operations the tree has: older trees set the fields and call mainsOn.
+template <typename P>
+auto switchOn(P& plugin, double rate, int32_t block, int) -> decltype(plugin.setSampleRate(rate), void()) {
+    plugin.setSampleRate(rate);
+    plugin.setMaxBlockSize(block);
+    plugin.activate();
+}
+template <typename P>
+void switchOn(P& plugin, double rate, int32_t block, long) {
+    plugin.sampleRate = rate;
+    plugin.blockSize = block;
+    plugin.mainsOn();
+}
+
 }  // namespace
 
 extern "C" {
@@ -65,9 +80,7 @@ int main(int argc, char** argv) {
     tundrix::TUNDRIX plugin;
     plugin.setParameterPlain(tundrix::kGhost, 0.0f);
     plugin.setParameterPlain(tundrix::kDecay, 200.0f);
-    plugin.sampleRate = kSampleRate;
-    plugin.blockSize = block;
-    plugin.mainsOn();
+    switchOn(plugin, kSampleRate, block, 0);
 
     std::vector<std::vector<float>> channels(4, std::vector<float>(static_cast<size_t>(block)));
     float* outputs[4];
