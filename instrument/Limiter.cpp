@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tundrix {
 
@@ -28,6 +31,18 @@ float clampOutput(float x) {
     if (x > kClamp) return kClamp;
     if (x < -kClamp) return -kClamp;
     return x;
+}
+
+// The same value for every input, a NaN included, without a branch where a
+// loop is not made into vector code: on SSE2 maxss and minss return their
+// second operand where the comparison fails.
+float clampOutputAlone(float x) {
+#if defined(__SSE2__)
+    const __m128 low = _mm_max_ss(_mm_set_ss(-kClamp), _mm_set_ss(x));
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(kClamp), low));
+#else
+    return clampOutput(x);
+#endif
 }
 
 // The larger of two levels; neither is a NaN or -0 here.
@@ -170,7 +185,7 @@ __attribute__((always_inline)) inline void steadySample(Limiter& lim, SteadyRun&
     const float db = lim.delayB[kI];
     lim.delayA[kI] = a;
     lim.delayB[kI] = a;
-    out[kI] = clampOutput(outputGain * db);
+    out[kI] = clampOutputAlone(outputGain * db);
 }
 
 // runSamples<false, true> over one whole turn of the ring from position 0,
