@@ -82,10 +82,9 @@ bool Instance::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
     }
     try {
         loop.reserveSpare(static_cast<int32_t>(maxFrames));
-        object->sampleRate = sampleRate;
-        object->blockSize = static_cast<int32_t>(maxFrames);
-        object->prepared = false;
-        object->mainsOn();
+        object->setSampleRate(sampleRate);
+        object->setMaxBlockSize(static_cast<int32_t>(maxFrames));
+        object->activate();
     } catch (...) {
         return false;
     }
@@ -97,6 +96,7 @@ bool Instance::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
 void Instance::deactivate() {
     if (!active.load() || processing.load() || !onMain()) return;
     active.store(false);
+    object->deactivate();
 }
 
 bool Instance::startProcessing() {
@@ -122,7 +122,7 @@ uint32_t Instance::latency() const {
 
 // The longest sound a hit makes, and the latency before it is heard.
 uint32_t Instance::tail() const {
-    const double frames = std::ceil(object->tailSeconds * object->sampleRate) + static_cast<double>(object->latency);
+    const double frames = std::ceil(object->tailSeconds * object->sampleRate()) + static_cast<double>(object->latency);
     if (!(frames > 0.0)) return 0;
     return frames >= static_cast<double>(INT32_MAX) ? INT32_MAX - 1 : static_cast<uint32_t>(frames);
 }
@@ -211,7 +211,7 @@ void Instance::readEvents(const InputEvents* in, uint32_t numFrames, SegmentLoop
                 TransportEvent event;
                 if (!readEvent(at, event)) continue;
                 feedHeld(*segments, frame);
-                segments->position(static_cast<int32_t>(frame), hostPositionOf(event, object->sampleRate));
+                segments->position(static_cast<int32_t>(frame), hostPositionOf(event, object->sampleRate()));
             }
         }
     }
@@ -262,7 +262,7 @@ ProcessStatus Instance::process(const Process* hostProcess) {
         if (data.transport != nullptr) {
             TransportEvent record;
             std::memcpy(&record, data.transport, sizeof record);
-            segments.position(0, hostPositionOf(record, object->sampleRate));
+            segments.position(0, hostPositionOf(record, object->sampleRate()));
         } else {
             // No transport: free-running, the pattern still and notes playing.
             segments.transport().reset();

@@ -427,7 +427,7 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
     for (const bool dense : {true, false}) {
         for (const double rate : rates) {
             TUNDRIX plugin;
-            plugin.sampleRate = rate;
+            plugin.setSampleRate(rate);
             plugin.startBlock(64);
             DirectBank direct(rate);
             std::vector<StretchBank> stretches;
