@@ -152,6 +152,7 @@ intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcod
             if (value != 0) {
                 plugin.activate();
                 instance.dropMidi();
+                instance.forgetTransport();
             } else {
                 plugin.deactivate();
             }
