@@ -26,7 +26,7 @@ int64_t streamRead(const clap_istream_t* stream, void* buffer, uint64_t size) {
     const uint64_t left = s.in->size() - s.position;
     uint64_t n = size < left ? size : left;
     if (n > s.perCall) n = s.perCall;
-    std::memcpy(buffer, s.in->data() + s.position, n);
+    if (n > 0) std::memcpy(buffer, s.in->data() + s.position, n);
     s.position += n;
     return static_cast<int64_t>(n);
 }
@@ -249,8 +249,13 @@ int32_t ClapInstance::processInto(float* const* channels, uint32_t frames) {
     events.clear();
     if (hasTransport && (transport.flags & CLAP_TRANSPORT_IS_PLAYING) != 0) {
         const double seconds = frames / sampleRate;
-        transport.song_pos_beats += std::llround(seconds * transport.tempo / 60.0 * kFixedPoint);
-        transport.song_pos_seconds += std::llround(seconds * kFixedPoint);
+        // Wrapping, as junk in a field may be anything.
+        auto advance = [](int64_t& field, double by) {
+            field = static_cast<int64_t>(static_cast<uint64_t>(field) + static_cast<uint64_t>(std::llround(by)));
+        };
+        if (std::isfinite(transport.tempo))
+            advance(transport.song_pos_beats, seconds * transport.tempo / 60.0 * kFixedPoint);
+        advance(transport.song_pos_seconds, seconds * kFixedPoint);
     }
     return status;
 }
