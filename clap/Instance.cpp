@@ -279,6 +279,7 @@ ProcessStatus Instance::process(const Process* hostProcess) {
             transport.reset();
         }
         readEvents(data.inEvents, numFrames, false);
+        editorEdits.send(data.outEvents);
         sortByFrame(midi, numMidi);
         int32_t next = 0;
         // A call without frames only hands over parameter values.

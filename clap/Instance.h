@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "clap/EditorGui.h"
 #include "clap/HostTransport.h"
 #include "clap/abi/Entry.h"
 #include "clap/abi/Events.h"
@@ -60,7 +61,7 @@ public:
     bool paramValue(Id id, double* value) const;
     bool valueToText(Id id, double value, char* buffer, uint32_t capacity) const;
     bool textToValue(Id id, const char* text, double* value) const;
-    void flush(const InputEvents* in);
+    void flush(const InputEvents* in, const OutputEvents* out);
 
     // state and presets
     bool save(const OutputStream* stream);
@@ -72,6 +73,13 @@ public:
     bool onMain() const;
     bool isActive() const { return active.load(); }
     Plugin& plugin() { return *object; }
+
+    // gui (main thread): the editor module's view, when the module is there
+    // and the host has the timer support to drive it.
+    bool canShowEditor() const;
+    bool createGui();
+    void destroyGui();
+    EditorGui* gui() { return editorGui.get(); }
 
 private:
     struct ChangePoint {
@@ -99,6 +107,8 @@ private:
     const void* hostThreadCheck = nullptr;
     const void* hostPresetLoad = nullptr;
     std::unique_ptr<Plugin> object;
+    EditorEdits editorEdits;
+    std::unique_ptr<EditorGui> editorGui;
     bool initialized = false;
     std::atomic<bool> active{false};
     std::atomic<bool> processing{false};
