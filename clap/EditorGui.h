@@ -74,7 +74,10 @@ private:
     int fd = -1;
 };
 
-// The gui, timer-support and posix-fd-support tables, by id; null for any other.
-const void* guiExtension(const char* id);
+class Instance;
+
+// The gui, timer-support and posix-fd-support tables, by id, where the
+// instance can show the editor; null for any other id, or without it.
+const void* guiExtension(Instance& instance, const char* id);
 
 }  // namespace mpc::clap

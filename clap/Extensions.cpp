@@ -193,7 +193,7 @@ const void* pluginGetExtension(const PluginRecord* plugin, const char* id) {
     for (const Extension& extension : kExtensions) {
         if (std::strcmp(extension.id, id) == 0) return extension.table;
     }
-    return guiExtension(id);
+    return guiExtension(*instanceOf(plugin), id);
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ constexpr PluginPosixFdSupport kPosixFdSupport{onFd};
 
 }  // namespace
 
-const void* guiExtension(const char* id) {
-    if (id == nullptr) return nullptr;
+const void* guiExtension(Instance& instance, const char* id) {
+    if (id == nullptr || !instance.canShowEditor()) return nullptr;
     if (std::strcmp(id, kExtGui) == 0) return &kGui;
     if (std::strcmp(id, kExtTimerSupport) == 0) return &kTimerSupport;
     if (std::strcmp(id, kExtPosixFdSupport) == 0) return &kPosixFdSupport;

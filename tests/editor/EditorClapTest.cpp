@@ -104,10 +104,8 @@ TEST_F(EditorClapTest, DestroyLeavesNoTimerNoDescriptorNoWindowAndNoError) {
 
 TEST_F(EditorClapTest, AHostWithoutTimersGetsNoGui) {
     ClapInstance bare{module};
-    const auto* bareGui = bare.extension<clap_plugin_gui_t>("clap.gui");
-    ASSERT_NE(bareGui, nullptr);
-    EXPECT_FALSE(bareGui->is_api_supported(bare.plugin, "x11", false));
-    EXPECT_FALSE(bareGui->create(bare.plugin, "x11", false));
+    EXPECT_EQ(bare.extension<void>("clap.gui"), nullptr);
+    EXPECT_EQ(bare.extension<void>("clap.timer-support"), nullptr);
 }
 
 }  // namespace
