@@ -118,11 +118,7 @@ bool Instance::textToValue(Id id, const char* text, double* value) const {
 void Instance::flush(const InputEvents* in, const OutputEvents* out) {
     if (!active.load() && !onMain()) return;
     editorEdits.send(out);
-    numChanges = 0;
-    numPositions = 0;
-    readEvents(in, 0, true);
-    for (int32_t i = 0; i < numChanges; ++i) applyChange(changes[i]);
-    numChanges = 0;
+    readEvents(in, 0, nullptr);
 }
 
 }  // namespace mpc::clap

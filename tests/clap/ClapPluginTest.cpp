@@ -151,7 +151,9 @@ TEST(ClapParams, TheTableInOrderWithRangesDefaultsAndFlags) {
         EXPECT_EQ(info.flags, e.flags) << name;
         EXPECT_DOUBLE_EQ(clap.value(i), info.default_value) << name;
         // Stepped bounds are whole numbers.
-        if ((info.flags & kStepped) != 0) EXPECT_EQ(info.max_value, std::floor(info.max_value)) << name;
+        if ((info.flags & kStepped) != 0) {
+            EXPECT_EQ(info.max_value, std::floor(info.max_value)) << name;
+        }
     }
     EXPECT_EQ(ids.size(), 32u);
     clap_param_info_t none{};
@@ -221,6 +223,10 @@ TEST(ClapParams, FlushWhileInactiveSetsValues) {
     processed.events.addParam(0, 0, 100.0);
     processed.processBlock(64);
     for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(processed.value(i), flushed.value(i)) << i;
+    // And a flush between blocks while active, as hosts send automation with the transport stopped.
+    processed.events.addParam(0, 14, 66.0);
+    processed.flush();
+    EXPECT_NEAR(processed.value(14), 66.0, 1e-4);
 }
 
 TEST(ClapExtensions, RemoteControlPages) {
