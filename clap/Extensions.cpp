@@ -63,13 +63,15 @@ void pluginOnMainThread(const PluginRecord* plugin) {
 
 // audio-ports and note-ports
 uint32_t audioPortCount(const PluginRecord* plugin, bool isInput) {
-    return instanceOf(plugin) == nullptr || isInput ? 0u : audioOutputPortCount();
+    Instance* instance = instanceOf(plugin);
+    return instance == nullptr || isInput ? 0u : audioOutputPortCount(instance->plugin());
 }
 
 bool audioPortGet(const PluginRecord* plugin, uint32_t index, bool isInput, AudioPortInfo* info) {
-    if (instanceOf(plugin) == nullptr || isInput || info == nullptr) return false;
+    Instance* instance = instanceOf(plugin);
+    if (instance == nullptr || isInput || info == nullptr) return false;
     AudioPortInfo out;
-    if (!audioOutputPort(index, out)) return false;
+    if (!audioOutputPort(instance->plugin(), index, out)) return false;
     std::memcpy(info, &out, sizeof out);
     return true;
 }
