@@ -30,11 +30,11 @@ trap cleanup EXIT
 
 await() {
   local what=$1; shift
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if "$@" > /dev/null 2>&1; then return 0; fi
     sleep 0.05
   done
-  fail "no $what within 10 s"
+  fail "no $what within 30 s"
 }
 
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x640x24 5> "$work/display" 2> /dev/null &
@@ -42,7 +42,8 @@ xvfb_pid=$!
 await "X display" grep -q '[0-9]' "$work/display"
 export DISPLAY=:$(head -n 1 "$work/display")
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
+# A long client timeout: a busy machine delays jalv instead of dropping it.
+jackd --no-realtime --timeout 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
 await "JACK server" jack_lsp
 
