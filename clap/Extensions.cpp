@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "clap/Descriptor.h"
+#include "clap/EditorGui.h"
 #include "clap/Instance.h"
 #include "clap/Ports.h"
 #include "clap/RemoteControls.h"
@@ -117,8 +118,8 @@ bool paramsTextToValue(const PluginRecord* plugin, Id id, const char* text, doub
     return instance != nullptr && text != nullptr && value != nullptr && instance->textToValue(id, text, value);
 }
 
-void paramsFlush(const PluginRecord* plugin, const InputEvents* in, const OutputEvents*) {
-    if (Instance* instance = instanceOf(plugin)) instance->flush(in);
+void paramsFlush(const PluginRecord* plugin, const InputEvents* in, const OutputEvents* out) {
+    if (Instance* instance = instanceOf(plugin)) instance->flush(in, out);
 }
 
 // state
@@ -194,7 +195,7 @@ const void* pluginGetExtension(const PluginRecord* plugin, const char* id) {
     for (const Extension& extension : kExtensions) {
         if (std::strcmp(extension.id, id) == 0) return extension.table;
     }
-    return nullptr;
+    return guiExtension(*instanceOf(plugin), id);
 }
 
 }  // namespace

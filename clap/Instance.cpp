@@ -273,6 +273,7 @@ ProcessStatus Instance::process(const Process* hostProcess) {
         }
         readEvents(data.inEvents, numFrames, &segments);
     });
+    editorEdits.send(data.outEvents);
     return done ? kProcessContinue : kProcessError;
 }
 
