@@ -1,7 +1,7 @@
 // Plays the four-voice session of tundrix-scenario through the built CLAP
 // file, as a host does, for an instruction counter to measure: each process
-// call goes through tundrix_block_call, between the two marker functions, and
-// the host's records are filled outside them.
+// call goes through tundrix_block_call, between the two marker functions,
+// and the host's records are filled outside them.
 //
 //   tundrix-clap-scenario FILE four-voices-BLOCK FRAMES
 
@@ -43,32 +43,31 @@ int main(int argc, char** argv) {
     try {
         const ClapModule module(argv[1]);
         ClapInstance instance(module);
-        if (!instance.start(kSampleRate, static_cast<uint32_t>(block))) throw LoadError("the plug-in does not start");
-        float* channels[4];
-        for (int c = 0; c < 4; ++c) channels[c] = instance.outputs[static_cast<size_t>(c)].data();
-        clap_audio_buffer_t buffers[2] = {};
+        instance.start(kSampleRate, static_cast<uint32_t>(block));
+        std::vector<float*> channels;
+        for (auto& channel : instance.outputs) channels.push_back(channel.data());
+        clap_audio_buffer_t ports[2] = {};
         for (int p = 0; p < 2; ++p) {
-            buffers[p].data32 = channels + 2 * p;
-            buffers[p].channel_count = 2;
+            ports[p].data32 = channels.data() + 2 * p;
+            ports[p].channel_count = 2;
         }
-        static const clap_output_events_t noOutput{
-            nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return false; }};
+        const clap_output_events_t out{nullptr,
+                                       [](const clap_output_events_t*, const clap_event_header_t*) { return false; }};
         clap_process_t process{};
         process.steady_time = -1;
         process.frames_count = static_cast<uint32_t>(block);
-        process.transport = &instance.transport;
-        process.audio_outputs = buffers;
+        process.audio_outputs = ports;
         process.audio_outputs_count = 2;
         process.in_events = instance.events.list();
-        process.out_events = &noOutput;
+        process.out_events = &out;
         // Ghost off, Decay at its top (200 %), in the first block.
         instance.events.addParam(0, kGhost, 0.0);
         instance.events.addParam(0, kDecay, 200.0);
         for (long start = 0; start < frames; start += block) {
             if (start < 4096 && start % 1024 == 0) instance.events.addNoteOn(0, 36, 100.0 / 127.0);
             // Stopped, tempo, position and meter given, as tundrix-scenario's host.
-            instance.transport = transportAt(false, 120.0, 0.0, static_cast<double>(start) / kSampleRate);
-            for (clap_audio_buffer_t& buffer : buffers) buffer.constant_mask = 0;
+            clap_event_transport_t transport = transportAt(false, 120.0, 0.0, start / kSampleRate);
+            process.transport = &transport;
             tundrix_block_call(instance.plugin, &process);
             instance.events.clear();
         }
