@@ -50,7 +50,7 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     context.numFrames = numFrames;
     context.events = block.midi;
     context.numEvents = numMidi;
-    context.sampleRate = plugin.sampleRate;
+    context.sampleRate = plugin.sampleRate();
 
     if (!plugin.writesEveryOutput) clearOutputs(plugin, block.inputs, block.outputs, numFrames);
 
@@ -58,6 +58,13 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     plugin.process(context);
     host.sendMidi(plugin.midiOut, clampTo(plugin.numMidiOut, 0, kMaxMidiMessages));
     plugin.numMidiOut = 0;
+}
+
+void failBlock(Plugin& plugin, float* const* inputs, float* const* outputs, int32_t numFrames, int32_t& numMidi) {
+    if (numFrames > 0) clearOutputs(plugin, inputs, outputs, numFrames);
+    numMidi = 0;
+    plugin.numMidiOut = 0;
+    plugin.countFailedBlock();
 }
 
 void clearOutputs(const Plugin& plugin, float* const* inputs, float* const* outputs, int32_t numFrames) {

@@ -1,15 +1,13 @@
-// The processor: configuration and the block. A block is rendered in parts
-// between the sample offsets where parameters change, so that a change takes
-// effect where the host placed it; a block without changes past its first
-// sample is one pass of the framework's block runner, as in the VST 2.4
-// module.
+// The processor: configuration and the block. The block's parameter change
+// points, notes and silence requests go in one list, in order, through the
+// framework's segment loop, so that a change takes effect where the host
+// placed it; a block without changes past its first sample is one pass of
+// the framework's block runner, as in the VST 2.4 module.
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "core/BlockRunner.h"
-#include "core/MidiMessages.h"
 #include "vst3/Component.h"
 #include "vst3/HostPointer.h"
 #include "vst3/Velocity.h"
@@ -29,17 +27,23 @@ int32_t clampFrame(int32_t frame, int32_t numFrames) {
 
 }  // namespace
 
+// The buses as declared, each a stereo pair; nothing else is taken.
 tresult Component::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
                                       int32_t numOuts) {
-    if (numIns != 0 || numOuts != 2 || outputs == nullptr) return kResultFalse;
+    if (numIns != 0 || numOuts != getBusCount(kAudio, kOutput) || outputs == nullptr) return kResultFalse;
     (void)inputs;
-    SpeakerArrangement asked[2];
-    std::memcpy(asked, outputs, sizeof asked);
-    return asked[0] == kSpeakerStereo && asked[1] == kSpeakerStereo ? kResultTrue : kResultFalse;
+    for (int32_t b = 0; b < numOuts; ++b) {
+        SpeakerArrangement asked;
+        std::memcpy(&asked, outputs + b, sizeof asked);
+        if (asked != kSpeakerStereo || plugin->outputBuses[static_cast<size_t>(b)].channels != 2) return kResultFalse;
+    }
+    return kResultTrue;
 }
 
 tresult Component::getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) {
-    if (isNullReference(&arr) || dir != kOutput || index < 0 || index > 1) return kInvalidArgument;
+    if (isNullReference(&arr) || dir != kOutput || index < 0 || index >= getBusCount(kAudio, kOutput)) {
+        return kInvalidArgument;
+    }
     const SpeakerArrangement stereo = kSpeakerStereo;
     std::memcpy(&arr, &stereo, sizeof stereo);
     return kResultOk;
@@ -55,7 +59,7 @@ uint32_t Component::getLatencySamples() {
 
 // The longest sound a hit makes, and the latency before it is heard.
 uint32_t Component::getTailSamples() {
-    const double frames = std::ceil(plugin->tailSeconds * plugin->sampleRate) + static_cast<double>(plugin->latency);
+    const double frames = std::ceil(plugin->tailSeconds * plugin->sampleRate()) + static_cast<double>(plugin->latency);
     if (!(frames > 0.0)) return kNoTail;
     return frames >= static_cast<double>(kInfiniteTail) ? kInfiniteTail - 1 : static_cast<uint32_t>(frames);
 }
@@ -73,16 +77,12 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
         return kInvalidArgument;
     }
     try {
-        if (asked.maxSamplesPerBlock > spareFrames) {
-            spare.assign(static_cast<size_t>(kMaxChannels) * static_cast<size_t>(asked.maxSamplesPerBlock), 0.0f);
-            spareFrames = asked.maxSamplesPerBlock;
-        }
+        loop.reserveSpare(asked.maxSamplesPerBlock);
     } catch (...) {
         return kOutOfMemory;
     }
-    plugin->sampleRate = asked.sampleRate;
-    plugin->blockSize = asked.maxSamplesPerBlock;
-    plugin->prepared = false;
+    plugin->setSampleRate(asked.sampleRate);
+    plugin->setMaxBlockSize(asked.maxSamplesPerBlock);
     return kResultOk;
 }
 
@@ -101,14 +101,17 @@ void Component::collectEvents(IEventList* events, int32_t numFrames) {
         Event event{};
         if (events->getEvent(i, event) != kResultOk) continue;
         if (event.type != kNoteOnEvent || event.busIndex != 0) continue;
-        MidiMessage& message = midi[numMidi++];
-        message.frame = clampFrame(event.sampleOffset, numFrames);
+        const int32_t frame = clampFrame(event.sampleOffset, numFrames);
         const int16_t channel = event.noteOn.channel;
         const int16_t pitch = event.noteOn.pitch;
-        message.status = static_cast<uint8_t>(kNoteOnStatus | (channel < 0 || channel > 15 ? 0 : channel));
-        message.data1 = static_cast<uint8_t>(pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch));
-        message.data2 = midiVelocity(event.noteOn.velocity);
-        message.size = 3;
+        TimedChange& change = changes[numChanges++];
+        change = TimedChange{frame, TimedChange::kMidi, 0, 0.0f, {}};
+        change.midi.frame = frame;
+        change.midi.status = static_cast<uint8_t>(kNoteOnStatus | (channel < 0 || channel > 15 ? 0 : channel));
+        change.midi.data1 = static_cast<uint8_t>(pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch));
+        change.midi.data2 = midiVelocity(event.noteOn.velocity);
+        change.midi.size = 3;
+        ++numMidi;
     }
 }
 
@@ -131,60 +134,49 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
                 silenceValue.store(value);
                 // Every point is one controller message, as the host got it.
                 if (numFrames > 0 && numMidi < kMaxMidiMessages) {
-                    midi[numMidi++] = MidiMessage{offset, kControlChangeStatus, kAllSoundOff, 0, 3};
+                    changes[numChanges++] = TimedChange{offset, TimedChange::kSilence, 0, 0.0f, {}};
+                    ++numMidi;
                 }
                 continue;
             }
-            if (numChanges >= kMaxChangePoints) continue;
-            // Stable by offset: the points of one parameter keep their order.
-            int32_t at = numChanges++;
-            while (at > 0 && changes[at - 1].offset > offset) {
-                changes[at] = changes[at - 1];
-                --at;
-            }
-            changes[at] = ChangePoint{offset, static_cast<int32_t>(id), static_cast<float>(value)};
+            if (numPoints >= kMaxChangePoints) continue;
+            changes[numChanges++] =
+                TimedChange{offset, TimedChange::kParameter, static_cast<int32_t>(id), static_cast<float>(value), {}};
+            ++numPoints;
         }
     }
 }
 
-void Component::applyChanges(int32_t& next, int32_t upTo) {
-    for (; next < numChanges && changes[next].offset <= upTo; ++next) {
-        plugin->setParameterNormalized(changes[next].index, changes[next].normalized);
+// The host's record read whole. A host that gives none has no transport, as
+// a VST 2.4 host that answers no time info.
+void Component::readContext(const ProcessContext* host) {
+    if (host == nullptr) {
+        loop.transport().reset();
+        return;
     }
-}
-
-void Component::renderSegment(int32_t start, int32_t end) {
-    const int32_t channels = plugin->numOutputs < kMaxChannels ? plugin->numOutputs : kMaxChannels;
-    for (int32_t c = 0; c < channels; ++c) {
-        segmentOutputs[c] =
-            hostOutputs[c] != nullptr ? hostOutputs[c] + start : spare.data() + static_cast<size_t>(c) * spareFrames;
-    }
-    const int32_t first = midiCursor;
-    while (midiCursor < numMidi && midi[midiCursor].frame < end) ++midiCursor;
-    runBlock(*plugin, Block{nullptr, segmentOutputs, end - start, midi + first, midiCursor - first, start}, *this);
-    transport.advance(end - start);
-}
-
-void Component::fillTransport(mpc::ProcessContext& context) {
-    transport.fill(context, plugin->sampleRate);
+    ProcessContext record;
+    std::memcpy(&record, host, sizeof record);
+    loop.position(0, hostPositionOf(record));
 }
 
 // The host's output channels, read from its bus records; null where it gave none.
 void Component::findOutputs(const ProcessData& data) {
     for (float*& channel : hostOutputs) channel = nullptr;
     if (data.outputs == nullptr) return;
-    const int32_t buses = data.numOutputs < 2 ? data.numOutputs : 2;
+    const int32_t declared = getBusCount(kAudio, kOutput);
+    const int32_t buses = data.numOutputs < declared ? data.numOutputs : declared;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
     for (int32_t b = 0; b < buses; ++b) {
+        const AudioBus& output = plugin->outputBuses[static_cast<size_t>(b)];
         AudioBusBuffers bus;
         std::memcpy(&bus, records + static_cast<size_t>(b) * sizeof bus, sizeof bus);
         const uint64_t noSilence = 0;
         std::memcpy(records + static_cast<size_t>(b) * sizeof bus + offsetof(AudioBusBuffers, silenceFlags), &noSilence,
                     sizeof noSilence);
         if (bus.channelBuffers32 == nullptr) continue;
-        const int32_t channels = bus.numChannels < 2 ? bus.numChannels : 2;
+        const int32_t channels = bus.numChannels < output.channels ? bus.numChannels : output.channels;
         for (int32_t c = 0; c < channels; ++c) {
-            std::memcpy(&hostOutputs[2 * b + c], bus.channelBuffers32 + c, sizeof(float*));
+            std::memcpy(&hostOutputs[output.firstChannel + c], bus.channelBuffers32 + c, sizeof(float*));
         }
     }
 }
@@ -207,39 +199,27 @@ tresult Component::process(ProcessData& hostData) {
         if (numFrames > 0) silence(data);
         return kResultFalse;
     }
+    // A call without frames only hands over parameter changes.
+    if (numFrames > 0) {
+        findOutputs(data);
+    } else {
+        for (float*& channel : hostOutputs) channel = nullptr;
+    }
     // Changes reach the cells in the host's own floating-point mode, as a
     // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
-    try {
-        numMidi = 0;
-        midiCursor = 0;
+    const bool done = loop.run(nullptr, hostOutputs, numFrames, [&](SegmentLoop& segments) {
         numChanges = 0;
+        numPoints = 0;
+        numMidi = 0;
         collectChanges(data.inputParameterChanges, numFrames);
-        int32_t next = 0;
-        // A call without frames only hands over parameter changes.
-        if (numFrames == 0) {
-            applyChanges(next, std::numeric_limits<int32_t>::max());
-            return kResultOk;
+        if (numFrames > 0) {
+            collectEvents(data.inputEvents, numFrames);
+            readContext(data.processContext);
         }
-        collectEvents(data.inputEvents, numFrames);
-        sortByFrame(midi, numMidi);
-        transport.begin(data.processContext, plugin->sampleRate);
-        findOutputs(data);
-        bool whole = true;
-        for (float* channel : hostOutputs) whole = whole && channel != nullptr;
-
-        applyChanges(next, 0);
-        for (int32_t start = 0; start < numFrames;) {
-            int32_t end = next < numChanges ? changes[next].offset : numFrames;
-            if (!whole && end - start > spareFrames) end = start + spareFrames;
-            renderSegment(start, end);
-            start = end;
-            applyChanges(next, start);
-        }
-        return kResultOk;
-    } catch (...) {
-        silence(data);
-        return kInternalError;
-    }
+        sortByFrame(changes, numChanges);
+        segments.play(changes, numChanges);
+    });
+    return done ? kResultOk : kInternalError;
 }
 
 }  // namespace mpc::vst3

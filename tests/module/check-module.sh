@@ -3,10 +3,12 @@
 # target (readelf reads every ELF machine):
 #   check-module.sh elf MODULE CLASS MACHINE   e.g. elf TUNDRIX.so ELF64 AArch64
 #   check-module.sh hard-float MODULE          32-bit ARM: VFP arguments, no Advanced SIMD
-#   check-module.sh exports MODULE SYMBOL...   the SYMBOLs are the only functions it exports
+#   check-module.sh exports MODULE SYMBOL...   the SYMBOLs are the only symbols it exports, each a
+#                                              function, or a record where written SYMBOL:object
 #   check-module.sh text-relocations MODULE
-#   check-module.sh needed MODULE              libc, libm and the loader only
-#   check-module.sh undefined MODULE           every strong import is a versioned glibc symbol
+#   check-module.sh needed MODULE [LIB...]     libc, libm, the loader and the LIBs (sonames) only
+#   check-module.sh undefined MODULE [LIB...]  every strong import is a versioned glibc symbol,
+#                                              or one the LIBs export
 #   check-module.sh glibc MODULE FLOOR         prints the newest glibc version needed,
 #                                              fails if it is newer than FLOOR
 # READELF may name the readelf to use.
@@ -58,16 +60,20 @@ hard-float)
 exports)
   shift 2
   [ $# -gt 0 ] || fail "no exported symbol named"
-  expected=$(printf '%s\n' "$@" | sort)
+  expected=$(printf '%s\n' "${@%:object}" | sort)
   # The linker's own section markers are not exports.
   exported=$(dynamic_symbols | awk '$1 != "UND" && ($2 == "GLOBAL" || $2 == "WEAK") { print $4 }' |
     grep -Ev '^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|__end__|_bss_end__)$' | sort || true)
   [ "$exported" = "$expected" ] || fail "exports are not exactly $*:"$'\n'"$exported"
   symbols=$(dynamic_symbols)
   for symbol in "$@"; do
-    grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$symbols" || fail "$symbol is not a global function"
+    if [ "${symbol%:object}" != "$symbol" ]; then
+      grep -Eq "^[0-9]+ GLOBAL OBJECT ${symbol%:object}\$" <<<"$symbols" || fail "${symbol%:object} is not a global record"
+    else
+      grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$symbols" || fail "$symbol is not a global function"
+    fi
   done
-  echo "exports $* only"
+  echo "exports ${*%:object} only"
   ;;
 text-relocations)
   if grep -q TEXTREL <<<"$("$readelf" -d "$module")"; then
@@ -80,7 +86,7 @@ needed)
   for library in $needed; do
     case $library in
     libc.so.6 | libm.so.6 | ld-linux*.so.*) ;;
-    *) fail "needs $library" ;;
+    *) [[ " ${*:3} " == *" $library "* ]] || fail "needs $library" ;;
     esac
   done
   echo "needs" $needed
@@ -88,8 +94,23 @@ needed)
 undefined)
   # Weak imports may stay unresolved; strong ones must come from glibc.
   strong=$(dynamic_symbols | awk '$1 == "UND" && $2 == "GLOBAL" { print $4 }' | grep -Ev '@GLIBC_[0-9.]+$' || true)
-  [ -z "$strong" ] || fail "imports from outside libc, libm and the loader:"$'\n'"$strong"
-  echo "every strong import is a glibc symbol"
+  if [ $# -gt 2 ]; then
+    # The named libraries' own exports, looked up where the module's
+    # libraries are found (LIBRARY_DIRS, colon-separated).
+    provided=""
+    for library in "${@:3}"; do
+      found=""
+      IFS=: read -ra dirs <<<"${LIBRARY_DIRS:-/usr/lib/x86_64-linux-gnu}"
+      for dir in "${dirs[@]}"; do
+        [ -e "$dir/$library" ] && found="$dir/$library" && break
+      done
+      [ -n "$found" ] || fail "$library not found in ${LIBRARY_DIRS:-/usr/lib/x86_64-linux-gnu}"
+      provided+=$("$readelf" --dyn-syms --wide "$found" | awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" { sub(/@.*/, "", $8); print $8 }')$'\n'
+    done
+    strong=$(grep -Fvxf <(printf '%s' "$provided" | sort -u) <<<"$strong" || true)
+  fi
+  [ -z "$strong" ] || fail "imports from outside glibc and ${*:3}:"$'\n'"$strong"
+  echo "every strong import is a glibc symbol${3:+ or one of ${*:3}}"
   ;;
 glibc)
   floor=${3:?glibc floor}

@@ -71,7 +71,7 @@ scan_vst "$HOME/.vst/TUNDRIX.so"
 scan_lv2 "$HOME/.lv2"
 scan_vst3 "$HOME/.vst3/TUNDRIX.vst3"
 if [ -n "$clap" ]; then
-  for plugin in "$HOME/.clap/TUNDRIX.clap" "$root/usr/local/lib/clap/TUNDRIX.clap" "$root/usr/lib/clap/TUNDRIX.clap"; do
+  for plugin in "$HOME/.clap/TUNDRIX.clap" "$root/usr/lib/clap/TUNDRIX.clap"; do
     [ -e "$plugin" ] || fail "the guide installs no $plugin"
     "$compare" "$build/TUNDRIX.so" "$plugin" --sessions 2 > "$work/compare.log" 2>&1 || { cat "$work/compare.log"; fail "$plugin in our CLAP host"; }
   done
