@@ -4,11 +4,12 @@
 # root and a scratch home; then checks that every host's scanner finds the
 # plug-in in every folder the guide installs it to, and that the renderer the
 # guide installs runs as a command. The guide cannot drift from what works.
-#   guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [clap]
+#   guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]
 set -euo pipefail
-source_dir=${1:?usage: guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [clap]}
-build=$(cd "${2:?usage: guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [clap]}" && pwd)
-compare=${3:?usage: guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [clap]}
+source_dir=${1:?usage: guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]}
+build=$(cd "${2:?usage: guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]}" && pwd)
+compare=${3:?usage: guide-install.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]}
+# CLAP: the build's CLAP file, where it has one.
 clap=${4:-}
 command -v lv2ls > /dev/null || { echo "no lv2ls here"; exit 77; }
 work=$(mktemp -d)
@@ -73,7 +74,7 @@ scan_vst3 "$HOME/.vst3/TUNDRIX.vst3"
 if [ -n "$clap" ]; then
   for plugin in "$HOME/.clap/TUNDRIX.clap" "$root/usr/lib/clap/TUNDRIX.clap"; do
     [ -e "$plugin" ] || fail "the guide installs no $plugin"
-    "$compare" "$build/TUNDRIX.so" "$plugin" --sessions 2 > "$work/compare.log" 2>&1 || { cat "$work/compare.log"; fail "$plugin in our CLAP host"; }
+    "$compare" "$clap" "$plugin" --sessions 2 > "$work/compare.log" 2>&1 || { cat "$work/compare.log"; fail "$plugin in our CLAP host"; }
   done
 fi
 # The renderer the guide makes a command, run from another folder.

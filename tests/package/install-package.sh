@@ -5,11 +5,12 @@
 # every format there (lilv, Ardour's scanners, our own hosts), the renderer
 # runs from PATH with its sounds by name, the package declares the packages
 # of the renderer's libraries, and removing it leaves nothing behind.
-#   install-package.sh SOURCE_DIR BUILD_DIR COMPARE [clap]
+#   install-package.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]
 set -euo pipefail
-source_dir=${1:?usage: install-package.sh SOURCE_DIR BUILD_DIR COMPARE [clap]}
-build=${2:?usage: install-package.sh SOURCE_DIR BUILD_DIR COMPARE [clap]}
-compare=${3:?usage: install-package.sh SOURCE_DIR BUILD_DIR COMPARE [clap]}
+source_dir=${1:?usage: install-package.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]}
+build=${2:?usage: install-package.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]}
+compare=${3:?usage: install-package.sh SOURCE_DIR BUILD_DIR COMPARE [CLAP]}
+# CLAP: the build's CLAP file, where it has one.
 clap=${4:-}
 command -v lintian > /dev/null || { echo "no lintian here"; exit 77; }
 work=$(mktemp -d)
@@ -52,8 +53,9 @@ for file in "${files[@]}"; do [ -f "$root/$file" ] || fail "the package installs
 
 # lilv, as Ardour and every LV2 host read the system's LV2 folder.
 LV2_PATH=$root/usr/lib/lv2 lv2ls | grep -qx 'urn:vazuved:tundrix' || fail "lv2ls does not list TUNDRIX in /usr/lib/lv2"
+# The plug-in's binary among the bundle's (an editor's may follow it).
 binary=$(LV2_PATH=$root/usr/lib/lv2 lv2info urn:vazuved:tundrix 2> /dev/null | sed -n 's|^\s*Binary:\s*file://||p')
-[ "$binary" = "$root/usr/lib/lv2/TUNDRIX.lv2/TUNDRIX-lv2.so" ] || fail "lilv finds the LV2 binary at '$binary'"
+grep -qxF "$root/usr/lib/lv2/TUNDRIX.lv2/TUNDRIX-lv2.so" <<< "$binary" || fail "lilv finds the LV2 binaries at '$binary'"
 # Ardour's own scanners, where Ardour is installed.
 if [ -x /usr/lib/ardour7/ardour-vst-scanner ]; then
   "$source_dir/tests/host/ardour-scan.sh" "$root/usr/lib/vst/TUNDRIX.so" > "$work/scan.log" 2>&1 ||
@@ -65,8 +67,8 @@ fi
 "$compare" "$root/usr/lib/vst/TUNDRIX.so" "$root/usr/lib/vst3/TUNDRIX.vst3" --sessions 4 > "$work/compare.log" 2>&1 ||
   { cat "$work/compare.log"; fail "the installed VST 3 bundle against the VST module"; }
 if [ -n "$clap" ]; then
-  "$compare" "$root/usr/lib/vst/TUNDRIX.so" "$root/usr/lib/clap/TUNDRIX.clap" --sessions 4 > "$work/compare.log" 2>&1 ||
-    { cat "$work/compare.log"; fail "the installed CLAP plug-in against the VST module"; }
+  "$compare" "$clap" "$root/usr/lib/clap/TUNDRIX.clap" --sessions 4 > "$work/compare.log" 2>&1 ||
+    { cat "$work/compare.log"; fail "the installed CLAP plug-in against the built one"; }
 fi
 # The renderer from PATH, with the installed module and sounds and no MODULE.
 (cd "$work" && PATH=$root/usr/bin:$PATH tundrix-render soft.wav --preset "soft sub" --bars 1 -q) ||
