@@ -837,6 +837,11 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
          kUsage,
          std::string(kLv2Bundle) + " is an LV2 bundle; tundrix-render loads the VST 2.4 module: give " + kModule},
         {{folder.base, out}, kUsage, folder.base + " is a folder, not a module"},
+#ifdef TUNDRIX_CLAP_FILE
+        {{TUNDRIX_CLAP_FILE, out},
+         kUsage,
+         TUNDRIX_CLAP_FILE " is a CLAP plug-in; tundrix-render loads the VST 2.4 module: give " + std::string(kModule)},
+#endif
         {{kModule, out, "--midi", folder / "none.mid"},
          kFailed,
          "cannot read MIDI file " + folder / "none.mid" + ": No such file"},

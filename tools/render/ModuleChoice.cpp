@@ -45,7 +45,8 @@ std::string bundleKind(const std::string& path, std::string& bundle) {
                            : endsWithIgnoringCase(at, ".lv2")  ? "LV2"
                            : endsWithIgnoringCase(at, ".clap") ? "CLAP"
                                                                : nullptr;
-        if (kind != nullptr && (isFolder(at) || at != path)) {
+        // A CLAP plug-in is one file; the other two are folders.
+        if (kind != nullptr && (isFolder(at) || at != path || std::string(kind) == "CLAP")) {
             bundle = at;
             return kind;
         }
@@ -102,8 +103,10 @@ std::string chooseModule(const std::string& given) {
     const std::string kind = bundleKind(given, bundle);
     if (!kind.empty()) {
         const std::string module = moduleBesideBundle(bundle);
-        throw UsageError(given + " is " + (kind == "VST 3" ? "a " : "an ") + kind +
-                         " bundle; tundrix-render loads the VST 2.4 module: give " +
+        const std::string what = kind == "VST 3" ? "a VST 3 bundle"
+                                 : kind == "LV2" ? "an LV2 bundle"
+                                                 : "a CLAP plug-in";
+        throw UsageError(given + " is " + what + "; tundrix-render loads the VST 2.4 module: give " +
                          (module.empty() ? std::string("lib/vst/TUNDRIX.so of the archive") : module) +
                          (module.empty() ? "" : ", or leave MODULE out"));
     }

@@ -2,7 +2,8 @@
 // Which module the command line means: the one it names, or, when it names
 // none, the VST 2.4 module of the tree the renderer sits in (a release
 // archive's lib/vst/, the system's /usr/lib/vst/, or a build's own folder).
-// A plug-in bundle named in its place is refused with the module to give.
+// A plug-in bundle or a CLAP file named in its place is refused with the
+// module to give.
 
 #include <string>
 
@@ -16,7 +17,7 @@ std::string ownFolder();
 std::string moduleBeside();
 
 // Whether a name on the command line is a module's rather than an output's:
-// a .so file or a plug-in bundle.
+// a .so file, a plug-in bundle or a CLAP file.
 bool looksLikeModule(const std::string& name);
 
 // The path to load for MODULE (empty: the one beside the renderer). Throws
