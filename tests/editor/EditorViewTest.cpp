@@ -134,3 +134,44 @@ TEST_F(EditorViewTest, TriggerPadAndAFactorySound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every machine draws the same pixels: the picture of the defaults and of
+// a sound with the waveform and the steps, by a hash of every pixel, the
+// same on every target.
+TEST(EditorPicture, TheSamePixelsOnEveryMachine) {
+    std::unique_ptr<mpc::Plugin> model(mpc::createPlugin());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, float>> plain;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"defaults", {}, 0x515f878b0ff6ea6cull},
+        {"Custom 16, 909 Punch, Ghost off",
+         {{kPattern, 4.0f}, {kKick, 6.0f}, {kGhost, 0.0f}, {kStep1 + 2, 1.0f}, {kSwing, 58.0f}},
+         0xdf62dde510f1a8e3ull},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        for (const mpc::Parameter& parameter : model->params) {
+            host.values.push_back(parameter.toNormalized(parameter.defaultValue));
+        }
+        for (const auto& [index, plain] : c.plain) {
+            host.values[static_cast<size_t>(index)] = model->params[static_cast<size_t>(index)].toNormalized(plain);
+        }
+        EditorView view(host.record());
+        Canvas canvas(kWidth, kHeight);
+        view.draw(canvas);
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                hash = (hash ^ canvas.pixel(x, y)) * 0x100000001b3ull;
+            }
+        }
+        EXPECT_EQ(hash, c.hash) << c.name << std::hex << " hash 0x" << hash;
+    }
+}
+
+}  // namespace
