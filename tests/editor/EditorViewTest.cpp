@@ -10,6 +10,7 @@
 #include "core/Plugin.h"
 #include "editor/EditorView.h"
 #include "editor/Layout.h"
+#include "editor/Palette.h"
 #include "instrument/TUNDRIX.h"
 
 namespace {
@@ -172,6 +173,44 @@ TEST(EditorPicture, TheSamePixelsOnEveryMachine) {
         }
         EXPECT_EQ(hash, c.hash) << c.name << std::hex << " hash 0x" << hash;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the meters say, drawn: the step the clock is in, a hit's flash that
+// fades after a few ticks, and the open count the instrument reads.
+TEST(EditorMetersShown, CurrentStepAndHitFlash) {
+    std::unique_ptr<mpc::Plugin> model(mpc::createPlugin());
+    RecordingHost host;
+    for (const mpc::Parameter& parameter : model->params) {
+        host.values.push_back(parameter.toNormalized(parameter.defaultValue));
+    }
+    EditorMeters meters;
+    TundrixEditorHost record = host.record();
+    record.meters = &meters;
+    Canvas canvas(kWidth, kHeight);
+    {
+        EditorView view(record);
+        EXPECT_EQ(meters.open.load(), 1u);
+        meters.step.store(4);
+        meters.hits.store(1);
+        view.tick();
+        view.draw(canvas);
+        const Rect cell = stepCell(4);
+        EXPECT_EQ(canvas.pixel(stepMarker(4).x + 5, stepMarker(4).y + 1), kMarker);
+        EXPECT_EQ(canvas.pixel(stepMarker(3).x + 5, stepMarker(3).y + 1), kBackground);
+        EXPECT_EQ(canvas.pixel(cell.x + 3, cell.y + 3), kFlash);
+        for (int k = 0; k < 8; ++k) view.tick();
+        view.draw(canvas);
+        EXPECT_EQ(canvas.pixel(cell.x + 3, cell.y + 3), kStepFixed) << "the flash fades";
+        meters.step.store(-1);
+        view.tick();
+        view.draw(canvas);
+        EXPECT_EQ(canvas.pixel(stepMarker(4).x + 5, stepMarker(4).y + 1), kBackground);
+    }
+    EXPECT_EQ(meters.open.load(), 0u);
 }
 
 }  // namespace
