@@ -37,20 +37,17 @@ await() {
   fail "no $what within 30 s"
 }
 
-# The servers and jalv get no descriptor beyond the standard ones and their
-# own: one left behind must not hold what a caller holds open (a lock on
-# fd 3, as flock gives).
-Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x640x24 3>&- 5> "$work/display" 2> /dev/null &
+Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x640x24 5> "$work/display" 2> /dev/null &
 xvfb_pid=$!
 await "X display" grep -q '[0-9]' "$work/display"
 export DISPLAY=:$(head -n 1 "$work/display")
 
 # A long client timeout: a busy machine delays jalv instead of dropping it.
-jackd --no-realtime --timeout 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 3>&- &
+jackd --no-realtime --timeout 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
 jackd_pid=$!
 await "JACK server" jack_lsp
 
-jalv.gtk3 -n tundrix-editor "$uri" > "$work/jalv.log" 2>&1 < /dev/null 3>&- &
+jalv.gtk3 -n tundrix-editor "$uri" > "$work/jalv.log" 2>&1 < /dev/null &
 jalv_pid=$!
 # The editor's orange is on the screen once jalv has embedded and drawn it.
 await "editor on the screen" "$screen" --has E8A33D
