@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CellChanges.h"
 #include "core/MpeSettings.h"
 #include "core/Parameter.h"
 #include "core/PerThreadBuffer.h"
@@ -145,7 +146,16 @@ public:
     // Counts the writes to the parameter cells, each counted after its
     // store: a reader that sees the count unchanged since it last read the
     // cells may keep what it formed from them.
-    uint32_t cellWriteCount() const { return cellWrites.load(std::memory_order_acquire); }
+    uint32_t cellWriteCount() const { return cellChanges.writeCount(); }
+    // Audio thread: the cell writes between beginChanges and endChanges
+    // belong together (the changes at one point of a block, or a host's
+    // automation between two blocks), and a save holds all of them or none.
+    // Neither call waits; each is harmless when repeated.
+    void beginChanges() { cellChanges.open(); }
+    void endChanges() { cellChanges.close(); }
+    // Host threads: every cell's normalised value as the cells stood at one
+    // instant, one value per parameter.
+    void readValuesAtOneInstant(float* values) const;
     // Serialises the chunk and 'MPcs' requests of host threads; the audio
     // thread never takes it.
     std::mutex hostLock;
@@ -158,7 +168,21 @@ public:
 
 private:
     void storeNormalized(int32_t index, float normalized);
-    std::atomic<uint32_t> cellWrites{0};
+    CellChanges cellChanges;
+    // The values a chunk is built from, under the host lock.
+    std::vector<float> savedValues;
+};
+
+// Keeps a group of the audio thread's cell writes open for its scope.
+class ChangeGroup {
+public:
+    explicit ChangeGroup(Plugin& plugin) : plugin(plugin) { plugin.beginChanges(); }
+    ~ChangeGroup() { plugin.endChanges(); }
+    ChangeGroup(const ChangeGroup&) = delete;
+    ChangeGroup& operator=(const ChangeGroup&) = delete;
+
+private:
+    Plugin& plugin;
 };
 
 // Made by the concrete plug-in of this library; the entry point calls it.

@@ -139,6 +139,7 @@ intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcod
             plugin.prepared = false;
             return 0;
         case effMainsChanged:
+            instance.endAutomation();
             if (value != 0) {
                 plugin.mainsOn();
                 instance.dropMidi();

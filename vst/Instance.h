@@ -7,8 +7,10 @@
 // comes on it just before the block; effMainsChanged empties them with
 // processing off.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
@@ -40,6 +42,12 @@ public:
     void handleEvents(const VstEvents* events);
     // MIDI that arrived while processing was off, or for a block that failed.
     void dropMidi();
+    // The record's setParameter. On the audio thread a host's automation
+    // sets its values between two blocks: all it sets before the next block
+    // is one change, which a save holds whole or not at all.
+    void setParameter(int32_t index, float value);
+    // Processing is off: no automation is under way.
+    void endAutomation() { object->endChanges(); }
 
     HostLink host;
     MidiMessage midiIn[kMaxMidiMessages] = {};
@@ -53,6 +61,8 @@ private:
     void sendMidi(const MidiMessage* messages, int32_t count) override;
 
     std::unique_ptr<Plugin> object;
+    // The thread of the last block.
+    std::atomic<std::thread::id> audioThread{};
 };
 
 }  // namespace mpc::vst

@@ -147,7 +147,10 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
     }
 }
 
+// The changes at one point of the block reach the cells as one change.
 void Component::applyChanges(int32_t& next, int32_t upTo) {
+    if (next >= numChanges || changes[next].offset > upTo) return;
+    const ChangeGroup group(*plugin);
     for (; next < numChanges && changes[next].offset <= upTo; ++next) {
         plugin->setParameterNormalized(changes[next].index, changes[next].normalized);
     }

@@ -1,0 +1,158 @@
+// Host threads saving while the audio thread switches every automatable
+// parameter between two sounds at once: a VST 2.4 host through setParameter
+// between blocks, a VST 3 host through changes at offset 0. Every state
+// saved is one sound whole, never some values of each. 1, 4 and 16 saving
+// threads, each for a bounded time (TUNDRIX_STRESS_SECONDS, 0.5 s by
+// default; the thread-sanitizer run of tools/stress gives it longer).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "instrument/TUNDRIX.h"
+#include "tools/host/ModuleHost.h"
+#include "tools/host/Vst3Instance.h"
+#include "tools/host/Vst3Module.h"
+
+namespace {
+
+constexpr int32_t kNumParams = tundrix::kNumParams;
+constexpr int32_t kMaxBlock = 256;
+constexpr float kSoundA = 0.25f;
+constexpr float kSoundB = 0.75f;
+
+double stressSeconds() {
+    const char* text = std::getenv("TUNDRIX_STRESS_SECONDS");
+    return text != nullptr ? std::atof(text) : 0.5;
+}
+
+bool automatable(int32_t index) {
+    return index != tundrix::kAudition;
+}
+
+// Two states that differ in every automatable parameter.
+struct Sounds {
+    std::vector<uint8_t> a;
+    std::vector<uint8_t> b;
+};
+
+struct Tally {
+    int64_t saves = 0;
+    int64_t torn = 0;
+    int64_t blocks = 0;
+    std::string describe() const {
+        std::ostringstream text;
+        text << torn << " torn of " << saves << " saves beside " << blocks << " blocks";
+        return text.str();
+    }
+};
+
+// Runs audioBlock(n, sound) on one thread, sound switching each block, while
+// `threads` threads call save and compare what it gives with the two sounds.
+Tally saveBeside(int threads, const Sounds& sounds, const std::function<void(int32_t, bool)>& audioBlock,
+                 const std::function<std::vector<uint8_t>()>& save) {
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> blocks{0}, saves{0}, torn{0};
+    std::thread audio([&] {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int32_t> frames(1, kMaxBlock);
+        for (int64_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+            audioBlock(frames(random), n % 2 == 1);
+            blocks.store(n + 1, std::memory_order_relaxed);
+        }
+    });
+    // Saving starts once the first block has set one of the sounds.
+    while (blocks.load() == 0) std::this_thread::yield();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    std::vector<std::thread> savers;
+    for (int t = 0; t < threads; ++t) {
+        savers.emplace_back([&] {
+            int64_t mine = 0, mixed = 0;
+            while (std::chrono::steady_clock::now() < deadline) {
+                const std::vector<uint8_t> state = save();
+                ++mine;
+                if (state != sounds.a && state != sounds.b) ++mixed;
+            }
+            saves += mine;
+            torn += mixed;
+        });
+    }
+    for (std::thread& saver : savers) saver.join();
+    stop = true;
+    audio.join();
+    return Tally{saves.load(), torn.load(), blocks.load()};
+}
+
+class ConcurrentInstant : public ::testing::TestWithParam<int> {};
+
+intptr_t quietHost(mpc::EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == mpc::audioMasterVersion ? 2400 : 0;
+}
+
+TEST_P(ConcurrentInstant, Vst2ChunkHoldsOneSoundWhileAutomationSetsValuesBetweenBlocks) {
+    const auto chunkOf = [](float value) {
+        host::Instance instance(&quietHost);
+        for (int32_t i = 0; i < kNumParams; ++i)
+            if (automatable(i)) instance.setParameter(i, value);
+        return instance.getChunk(false);
+    };
+    const Sounds sounds{chunkOf(kSoundA), chunkOf(kSoundB)};
+    ASSERT_NE(sounds.a, sounds.b);
+
+    host::Instance instance(&quietHost);
+    instance.start(48000.0f, kMaxBlock);
+    const Tally tally = saveBeside(
+        GetParam(), sounds,
+        [&](int32_t frames, bool b) {
+            for (int32_t i = 0; i < kNumParams; ++i)
+                if (automatable(i)) instance.setParameter(i, b ? kSoundB : kSoundA);
+            instance.processBlock(frames);
+        },
+        [&] { return instance.getChunk(false); });
+    EXPECT_EQ(tally.torn, 0) << tally.describe();
+    EXPECT_GT(tally.saves, 100) << tally.describe();
+    EXPECT_GT(tally.blocks, 100) << tally.describe();
+}
+
+const host::vst3::Vst3Module& bundle() {
+    static host::vst3::Vst3Module module(TUNDRIX_VST3_BUNDLE);
+    return module;
+}
+
+TEST_P(ConcurrentInstant, Vst3StateHoldsOneSoundWhileChangesArriveAtOffsetZero) {
+    const auto stateOf = [](float value) {
+        host::vst3::Vst3Instance instance(bundle());
+        for (int32_t i = 0; i < kNumParams; ++i)
+            if (automatable(i)) instance.controller->setParamNormalized(static_cast<mpc::vst3::ParamID>(i), value);
+        return instance.getState();
+    };
+    const Sounds sounds{stateOf(kSoundA), stateOf(kSoundB)};
+    ASSERT_NE(sounds.a, sounds.b);
+
+    host::vst3::Vst3Instance instance(bundle());
+    instance.start(48000.0, kMaxBlock);
+    const Tally tally = saveBeside(
+        GetParam(), sounds,
+        [&](int32_t frames, bool b) {
+            for (int32_t i = 0; i < kNumParams; ++i)
+                if (automatable(i)) instance.changes.add(static_cast<mpc::vst3::ParamID>(i), 0, b ? kSoundB : kSoundA);
+            instance.processBlock(frames);
+        },
+        [&] { return instance.getState(); });
+    EXPECT_EQ(tally.torn, 0) << tally.describe();
+    EXPECT_GT(tally.saves, 100) << tally.describe();
+    EXPECT_GT(tally.blocks, 100) << tally.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(SavingThreads, ConcurrentInstant, ::testing::Values(1, 4, 16));
+
+}  // namespace
