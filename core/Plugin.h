@@ -156,6 +156,9 @@ public:
     // Host threads: every cell's normalised value as the cells stood at one
     // instant, one value per parameter.
     void readValuesAtOneInstant(float* values) const;
+    // The blocks whose process failed, silenced and their MIDI dropped (any thread).
+    uint32_t failedBlocks() const { return failures.load(std::memory_order_relaxed); }
+    void countFailedBlock() { failures.fetch_add(1, std::memory_order_relaxed); }
     // Serialises the chunk and 'MPcs' requests of host threads; the audio
     // thread never takes it.
     std::mutex hostLock;
@@ -169,6 +172,7 @@ public:
 private:
     void storeNormalized(int32_t index, float normalized);
     CellChanges cellChanges;
+    std::atomic<uint32_t> failures{0};
     // The values a chunk is built from, under the host lock.
     std::vector<float> savedValues;
 };

@@ -40,7 +40,7 @@ public:
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
     // effProcessEvents: the MIDI events of the list, up to kMaxMidiMessages.
     void handleEvents(const VstEvents* events);
-    // MIDI that arrived while processing was off, or for a block that failed.
+    // MIDI that arrived while processing was off.
     void dropMidi();
     // The record's setParameter. On the audio thread a host's automation
     // sets its values between two blocks: all it sets before the next block

@@ -48,10 +48,17 @@ int32_t busSlot(MediaType type, BusDirection dir, int32_t index) {
 
 static_assert(std::atomic<double>::is_always_lock_free, "the silence control's value is read and written whole");
 
-Component::Component() : plugin(createPlugin()) {
+namespace {
+
+Plugin& madePlugin(const std::unique_ptr<Plugin>& plugin) {
     if (!plugin) throw std::runtime_error("no plug-in");
-    spare.assign(static_cast<size_t>(kMaxChannels) * kSpareFrames, 0.0f);
-    spareFrames = kSpareFrames;
+    return *plugin;
+}
+
+}  // namespace
+
+Component::Component() : plugin(createPlugin()), loop(madePlugin(plugin)) {
+    loop.reserveSpare(kSpareFrames);
 }
 
 Component::~Component() {
@@ -149,7 +156,7 @@ tresult Component::setActive(TBool state) {
     try {
         if (state != 0) {
             plugin->mainsOn();
-            transport.reset();
+            loop.transport().reset();
         }
     } catch (...) {
         return kInternalError;
@@ -237,9 +244,9 @@ IPlugView* Component::createView(FIDString) {
     return nullptr;
 }
 
+// What the position follower reads of the host's record.
 uint32_t Component::getProcessContextRequirements() {
-    return kNeedTransportState | kNeedTempo | kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedCycleMusic |
-           kNeedTimeSignature;
+    return kNeedTransportState | kNeedTempo | kNeedProjectTimeMusic | kNeedTimeSignature;
 }
 
 tresult Component::getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber midiControllerNumber,

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/BlockRunner.h"
 #include "core/Plugin.h"
+#include "core/SegmentLoop.h"
 #include "vst3/HostTransport.h"
 #include "vst3/abi/ControllerInterfaces.h"
 #include "vst3/abi/ProcessorInterfaces.h"
@@ -49,8 +49,8 @@ constexpr ParamID kSilenceParamId = 0x10000;
 
 // Parameter change points one block can carry; later ones are dropped.
 constexpr int32_t kMaxChangePoints = 4096;
-// The least room of the buffers that stand in for channels the host left
-// out; setupProcessing makes room for its largest block.
+// The least room in which channels the host leaves out are rendered;
+// setupProcessing makes room for its largest block.
 constexpr int32_t kSpareFrames = 1024;
 constexpr int32_t kMaxChannels = 4;
 
@@ -58,8 +58,7 @@ class Component final : public ComponentFace,
                         public IAudioProcessor,
                         public ControllerFace,
                         public IProcessContextRequirements,
-                        public IMidiMapping,
-                        private BlockHost {
+                        public IMidiMapping {
 public:
     Component();
 
@@ -119,20 +118,12 @@ public:
 private:
     ~Component();
 
-    struct ChangePoint {
-        int32_t offset;
-        int32_t index;  // the plug-in's parameter, or -1 for the silence control
-        float normalized;
-    };
-
     bool isParameter(ParamID id) const { return id < static_cast<ParamID>(plugin->numParameters()); }
     tresult readState(IBStream* state);
-    // Audio thread: the block's events and change points into fixed buffers.
+    // Audio thread: the block's events and change points into one list.
     void collectEvents(IEventList* events, int32_t numFrames);
     void collectChanges(IParameterChanges* changes, int32_t numFrames);
-    void applyChanges(int32_t& next, int32_t upTo);
-    void renderSegment(int32_t start, int32_t end);
-    void fillTransport(mpc::ProcessContext& context) override;
+    void readContext(const ProcessContext* host);
     void findOutputs(const ProcessData& data);
     void silence(const ProcessData& data);
 
@@ -145,16 +136,12 @@ private:
     std::atomic<double> silenceValue{0.0};
 
     // Audio thread only; activation, with processing off, resets the transport.
-    HostTransport transport;
-    MidiMessage midi[kMaxMidiMessages] = {};
-    int32_t numMidi = 0;
-    int32_t midiCursor = 0;
-    ChangePoint changes[kMaxChangePoints] = {};
+    SegmentLoop loop;
+    TimedChange changes[kMaxChangePoints + kMaxMidiMessages] = {};
     int32_t numChanges = 0;
-    std::vector<float> spare;  // kMaxChannels runs of spareFrames
-    int32_t spareFrames = 0;
+    int32_t numPoints = 0;  // parameter change points among the changes
+    int32_t numMidi = 0;    // notes and silence requests among them
     float* hostOutputs[kMaxChannels] = {};
-    float* segmentOutputs[kMaxChannels] = {};
 };
 
 }  // namespace mpc::vst3
