@@ -10,6 +10,13 @@ install(DIRECTORY ${TUNDRIX_LV2_BUNDLE}/ DESTINATION lib/lv2/TUNDRIX.lv2 FILES_M
 foreach(arch ${TUNDRIX_VST3_INSTALL_ARCHES})
   install(TARGETS TUNDRIX_vst3 LIBRARY DESTINATION lib/vst3/TUNDRIX.vst3/Contents/${arch}-linux)
 endforeach()
+# The editor beside the audio modules that show it.
+if(TARGET TUNDRIX_editor)
+  install(TARGETS TUNDRIX_lv2_ui LIBRARY DESTINATION lib/lv2/TUNDRIX.lv2)
+  foreach(arch ${TUNDRIX_VST3_INSTALL_ARCHES})
+    install(TARGETS TUNDRIX_editor LIBRARY DESTINATION lib/vst3/TUNDRIX.vst3/Contents/${arch}-linux)
+  endforeach()
+endif()
 install(FILES ${TUNDRIX_VST3_BUNDLE}/Contents/Resources/moduleinfo.json
   DESTINATION lib/vst3/TUNDRIX.vst3/Contents/Resources)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)

@@ -103,6 +103,9 @@ public:
     void startBlock(int32_t numFrames);
     void requestReset() { resetPending.store(true, std::memory_order_release); }
 
+    // What the plug-in offers an editor beyond its parameters, opaque to the
+    // framework and the adapters, which only hand it on; null when nothing.
+    void* editorData = nullptr;
     // Set by an adapter whose host hears of such changes.
     HostNotice notifyHost = nullptr;
     void* noticeContext = nullptr;

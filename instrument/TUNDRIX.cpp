@@ -58,6 +58,7 @@ TUNDRIX::TUNDRIX() {
     numOutputs = 4;
     writesEveryOutput = true;
     latency = kLookahead;
+    editorData = &meters;
 
     addParameter(
         described(floatParameter("level", "Kick Level", "dB", -40.0f, 6.0f, -9.0f, 1),

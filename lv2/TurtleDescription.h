@@ -27,6 +27,7 @@ struct BundleNames {
     std::string description;  // the description's file name
     std::string presets;      // the presets' file name
     std::string license;      // the licence's URI
+    std::string ui;           // the UI library's file name, empty without one
     std::vector<AudioPortName> outputs;
     std::vector<AudioPortName> inputs;
     std::vector<OutputGroup> outputGroups;

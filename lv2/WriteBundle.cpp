@@ -1,6 +1,6 @@
 // Run at build time: writes the bundle's Turtle from the plug-in's own
 // declarations.
-//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...]
+//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [--ui UIBINARY] [out:SYMBOL=NAME ...]
 //                      [in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]
 // writes DIR/manifest.ttl, DIR/<plug-in name>.ttl and, when the plug-in has
 // factory programs or a sound list is given, DIR/presets.ttl with one preset
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     }
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...] "
+                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [--ui UIBINARY] [out:SYMBOL=NAME ...] "
                      "[in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]\n       %s --comments\n",
                      argv[0], argv[0]);
         return 2;
@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--license" && i + 1 < argc) {
             names.license = argv[++i];
+            continue;
+        }
+        if (arg == "--ui" && i + 1 < argc) {
+            names.ui = argv[++i];
             continue;
         }
         const size_t equals = arg.find('=');

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "editor/EditorLoader.h"
+#include "vst3/EditorView.h"
 #include "vst3/HostPointer.h"
 #include "vst3/Utf16.h"
 
@@ -240,8 +242,22 @@ tresult Component::setComponentHandler(IComponentHandler* newHandler) {
     }
 }
 
-IPlugView* Component::createView(FIDString) {
-    return nullptr;
+// Only where the editor module is found beside this one.
+IPlugView* Component::createView(FIDString name) {
+    if (name == nullptr || std::strcmp(name, kEditorViewName) != 0) return nullptr;
+    const TundrixEditorApi* api = tundrix::editor::editorApi();
+    if (api == nullptr) return nullptr;
+    try {
+        return new EditorView(*this, *api);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+IComponentHandler* Component::viewHandler() {
+    const std::lock_guard<std::mutex> hold(handlerLock);
+    if (handler != nullptr) handler->addRef();
+    return handler;
 }
 
 // What the position follower reads of the host's record.

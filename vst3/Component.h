@@ -115,6 +115,11 @@ public:
     tresult getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber midiControllerNumber,
                                         ParamID& id) override;
 
+    // For the editor view, on the host's UI thread: the plug-in, and the
+    // host's handler with a reference for the caller (null without one).
+    Plugin& viewPlugin() { return *plugin; }
+    IComponentHandler* viewHandler();
+
 private:
     ~Component();
 
