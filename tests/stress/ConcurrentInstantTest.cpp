@@ -1,8 +1,9 @@
 // Host threads saving while the audio thread switches every automatable
 // parameter between two sounds at once: a VST 2.4 host through setParameter
-// between blocks, a VST 3 host through changes at offset 0. Every state
-// saved is one sound whole, never some values of each. 1, 4 and 16 saving
-// threads, each for a bounded time (TUNDRIX_STRESS_SECONDS, 0.5 s by
+// between blocks, a VST 3 host through changes at offset 0, a CLAP host
+// through values at frame 0. Every state saved is one sound whole, never
+// some values of each. 1, 4 and 16 saving threads (CLAP saves on its one
+// main thread), each for a bounded time (TUNDRIX_STRESS_SECONDS, 0.5 s by
 // default; the thread-sanitizer run of tools/stress gives it longer).
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "instrument/TUNDRIX.h"
+#include "tools/host/ClapHost.h"
 #include "tools/host/ModuleHost.h"
 #include "tools/host/Vst3Instance.h"
 #include "tools/host/Vst3Module.h"
@@ -154,5 +156,59 @@ TEST_P(ConcurrentInstant, Vst3StateHoldsOneSoundWhileChangesArriveAtOffsetZero) 
 }
 
 INSTANTIATE_TEST_SUITE_P(SavingThreads, ConcurrentInstant, ::testing::Values(1, 4, 16));
+
+const host::clap::ClapModule& clapFile() {
+    static host::clap::ClapModule module(TUNDRIX_CLAP_PATH);
+    return module;
+}
+
+TEST(ConcurrentInstantClap, StateHoldsOneSoundWhileValuesArriveAtFrameZero) {
+    // Each automatable parameter at the bottom of its range in one sound and
+    // at the top in the other; values are plain in this format.
+    std::vector<uint32_t> ids;
+    std::vector<double> bottom, top;
+    {
+        host::clap::ClapInstance probe(clapFile());
+        for (uint32_t i = 0; i < probe.paramCount(); ++i) {
+            const host::clapabi::clap_param_info_t info = probe.paramInfo(i);
+            if ((info.flags & host::clapabi::CLAP_PARAM_IS_AUTOMATABLE) == 0) continue;
+            ids.push_back(info.id);
+            bottom.push_back(info.min_value);
+            top.push_back(info.max_value);
+        }
+    }
+    ASSERT_EQ(ids.size(), 31u);
+    const auto stateOf = [&](const std::vector<double>& values) {
+        host::clap::ClapInstance instance(clapFile());
+        for (size_t k = 0; k < ids.size(); ++k) instance.events.addParam(0, ids[k], values[k]);
+        instance.flush();
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(instance.saveState(bytes));
+        return bytes;
+    };
+    const Sounds sounds{stateOf(bottom), stateOf(top)};
+    ASSERT_NE(sounds.a, sounds.b);
+
+    host::clap::ClapInstance instance(clapFile());
+    ASSERT_TRUE(instance.start(48000.0, kMaxBlock));
+    const Tally tally = saveBeside(
+        1, sounds,
+        [&](int32_t frames, bool b) {
+            for (size_t k = 0; k < ids.size(); ++k) instance.events.addParam(0, ids[k], b ? top[k] : bottom[k]);
+            instance.processBlock(static_cast<uint32_t>(frames));
+        },
+        [&] {
+            // The saving thread is the host's main thread.
+            instance.mainThread = std::this_thread::get_id();
+            std::vector<uint8_t> bytes;
+            EXPECT_TRUE(instance.saveState(bytes));
+            return bytes;
+        });
+    // This thread ends the instance, as its main thread again.
+    instance.mainThread = std::this_thread::get_id();
+    EXPECT_EQ(tally.torn, 0) << tally.describe();
+    EXPECT_GT(tally.saves, 100) << tally.describe();
+    EXPECT_GT(tally.blocks, 100) << tally.describe();
+}
 
 }  // namespace
