@@ -19,6 +19,8 @@ if(TARGET TUNDRIX_editor)
 endif()
 install(FILES ${TUNDRIX_VST3_BUNDLE}/Contents/Resources/moduleinfo.json
   DESTINATION lib/vst3/TUNDRIX.vst3/Contents/Resources)
+# The CLAP file stands alone, its factory sounds inside it.
+install(TARGETS TUNDRIX_clap LIBRARY DESTINATION lib/clap)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/tundrix/docs)
 install(DIRECTORY ${TUNDRIX_PRESETS_DIR}/ DESTINATION share/tundrix/presets FILES_MATCHING PATTERN "*.fxp" PATTERN "*.fxb")

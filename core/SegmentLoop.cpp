@@ -103,7 +103,7 @@ void SegmentLoop::renderBlock(int32_t end) {
 }
 
 void SegmentLoop::fillTransport(ProcessContext& context) {
-    hostTransport.fill(context, plugin.sampleRate);
+    hostTransport.fill(context, plugin.sampleRate());
 }
 
 // The values up to the next block are one change of the cells.
@@ -121,7 +121,7 @@ void SegmentLoop::plainParameter(int32_t frame, int32_t index, float plainValue)
 
 void SegmentLoop::position(int32_t frame, const HostPosition& position) {
     renderTo(frame);
-    hostTransport.apply(position, plugin.sampleRate);
+    hostTransport.apply(position, plugin.sampleRate());
 }
 
 void SegmentLoop::midi(const MidiMessage& message) {

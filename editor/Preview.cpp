@@ -30,9 +30,9 @@ std::vector<float> renderHit(const std::vector<float>& normalized, int frames) {
     for (int32_t i = 0; i < count; ++i) plugin->setParameterNormalized(i, normalized[static_cast<size_t>(i)]);
     plugin->setParameterPlain(kGhost, 0.0f);
     plugin->setParameterPlain(kClock, 0.0f);
-    plugin->sampleRate = kPreviewRate;
-    plugin->blockSize = kBlock;
-    plugin->mainsOn();
+    plugin->setSampleRate(kPreviewRate);
+    plugin->setMaxBlockSize(kBlock);
+    plugin->activate();
 
     std::vector<float> channels[4];
     for (auto& channel : channels) channel.resize(kBlock);

@@ -56,6 +56,9 @@ TUNDRIX::TUNDRIX() {
     isInstrument = true;
     numInputs = 0;
     numOutputs = 4;
+    // Outputs 1 and 2 the kick, 3 and 4 the side-chain key.
+    addOutputBus("Main", 2, true);
+    addOutputBus("Key", 2, false);
     writesEveryOutput = true;
     latency = kLookahead;
     editorData = &meters;

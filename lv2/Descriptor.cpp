@@ -57,7 +57,9 @@ void run(LV2_Handle handle, uint32_t frames) {
     instanceOf(handle)->run(frames);
 }
 
-void deactivate(LV2_Handle) {}
+void deactivate(LV2_Handle handle) {
+    instanceOf(handle)->plugin().deactivate();
+}
 
 void cleanup(LV2_Handle handle) {
     delete instanceOf(handle);

@@ -200,6 +200,21 @@ std::string manifestTurtle(const BundleNames& names, const std::vector<Program>&
     return out;
 }
 
+void nameOutputs(const Plugin& plugin, BundleNames& names) {
+    for (const AudioBus& bus : plugin.outputBuses) {
+        const std::string name = bus.name;
+        std::string symbol;
+        for (const char c : name) symbol += c == ' ' ? '_' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        if (bus.channels == 2) {
+            names.outputs.push_back({symbol + "_left", name + " Left"});
+            names.outputs.push_back({symbol + "_right", name + " Right"});
+            names.outputGroups.push_back({symbol + "_out", name + " Output"});
+        } else {
+            names.outputs.push_back({symbol, name});
+        }
+    }
+}
+
 std::string descriptionTurtle(const Plugin& plugin, const BundleNames& names, std::string& error) {
     const PortLayout layout{static_cast<uint32_t>(plugin.numParameters()), static_cast<uint32_t>(plugin.numOutputs),
                             static_cast<uint32_t>(plugin.numInputs)};

@@ -33,6 +33,11 @@ struct BundleNames {
     std::vector<OutputGroup> outputGroups;
 };
 
+// The output ports and their stereo groups named after the plug-in's buses:
+// bus "Main" gives ports main_left "Main Left" and main_right "Main Right"
+// in group main_out "Main Output" (a bus of one channel: port main "Main").
+void nameOutputs(const Plugin& plugin, BundleNames& names);
+
 // The pedalboard platform's limits on the plug-in's short names.
 constexpr size_t kMaxBrandLength = 11;
 constexpr size_t kMaxLabelLength = 16;

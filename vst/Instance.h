@@ -14,6 +14,7 @@
 
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
+#include "core/PositionFollower.h"
 #include "vst/HostCalls.h"
 #include "vst/abi/EventRecords.h"
 
@@ -48,6 +49,8 @@ public:
     void setParameter(int32_t index, float value);
     // Processing is off: no automation is under way.
     void endAutomation() { object->endChanges(); }
+    // Processing switched on: the host's transport is read afresh.
+    void forgetTransport() { resetFollower(follower); }
 
     HostLink host;
     MidiMessage midiIn[kMaxMidiMessages] = {};
@@ -63,6 +66,9 @@ private:
     std::unique_ptr<Plugin> object;
     // The thread of the last block.
     std::atomic<std::thread::id> audioThread{};
+    // The host's positions through their rounding (audio thread).
+    PositionFollower follower;
+    int32_t blockFrames = 0;
 };
 
 }  // namespace mpc::vst

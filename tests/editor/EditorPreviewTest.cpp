@@ -68,8 +68,8 @@ EditorMeters& renderLoudHit(TUNDRIX& plugin, bool open) {
     plugin.setParameterPlain(kClock, 0.0f);
     plugin.setParameterPlain(kLevel, 6.0f);
     plugin.setParameterPlain(kThreshold, -24.0f);
-    plugin.sampleRate = 48000.0;
-    plugin.mainsOn();
+    plugin.setSampleRate(48000.0);
+    plugin.activate();
     if (open) plugin.meters.open.fetch_add(1);
     std::vector<float> channels[4];
     for (auto& channel : channels) channel.resize(256);
