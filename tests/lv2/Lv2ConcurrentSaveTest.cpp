@@ -123,13 +123,16 @@ TEST_P(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
             runs.store(run + 1, std::memory_order_relaxed);
         }
     });
+    // However slow the machine, the run holds enough runs and saves to mean something.
+    constexpr int64_t kLeastCount = 200;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
     std::vector<Saved> saved(static_cast<size_t>(GetParam()), Saved{&low, &high, key});
     std::vector<std::thread> savers;
     std::atomic<int> failed{0};
     for (Saved& mine : saved) {
         savers.emplace_back([&] {
-            while (std::chrono::steady_clock::now() < deadline) {
+            while (std::chrono::steady_clock::now() < deadline || runs.load() < kLeastCount ||
+                   mine.saves < kLeastCount / GetParam()) {
                 if (state->save(lilv_instance_get_handle(plugin.instance()), &store, &mine, 0, nullptr) !=
                     LV2_STATE_SUCCESS)
                     ++failed;
@@ -146,8 +149,6 @@ TEST_P(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
     }
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(mixed, 0) << "of " << saves << " states saved beside " << runs.load() << " runs";
-    EXPECT_GT(saves, 100);
-    EXPECT_GT(runs.load(), 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(SavingThreads, Lv2ConcurrentSave, ::testing::Values(1, 4, 16));

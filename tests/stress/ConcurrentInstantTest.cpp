@@ -31,6 +31,7 @@ constexpr int32_t kNumParams = tundrix::kNumParams;
 constexpr int32_t kMaxBlock = 256;
 constexpr float kSoundA = 0.25f;
 constexpr float kSoundB = 0.75f;
+constexpr int64_t kLeastCount = 200;
 
 double stressSeconds() {
     const char* text = std::getenv("TUNDRIX_STRESS_SECONDS");
@@ -74,18 +75,20 @@ Tally saveBeside(int threads, const Sounds& sounds, const std::function<void(int
     });
     // Saving starts once the first block has set one of the sounds.
     while (blocks.load() == 0) std::this_thread::yield();
+    // However slow the machine, the run holds enough blocks and saves to
+    // mean something.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
+    const auto running = [&] {
+        return std::chrono::steady_clock::now() < deadline || blocks.load() < kLeastCount || saves.load() < kLeastCount;
+    };
     std::vector<std::thread> savers;
     for (int t = 0; t < threads; ++t) {
         savers.emplace_back([&] {
-            int64_t mine = 0, mixed = 0;
-            while (std::chrono::steady_clock::now() < deadline) {
+            while (running()) {
                 const std::vector<uint8_t> state = save();
-                ++mine;
-                if (state != sounds.a && state != sounds.b) ++mixed;
+                ++saves;
+                if (state != sounds.a && state != sounds.b) ++torn;
             }
-            saves += mine;
-            torn += mixed;
         });
     }
     for (std::thread& saver : savers) saver.join();
@@ -121,8 +124,6 @@ TEST_P(ConcurrentInstant, Vst2ChunkHoldsOneSoundWhileAutomationSetsValuesBetween
         },
         [&] { return instance.getChunk(false); });
     EXPECT_EQ(tally.torn, 0) << tally.describe();
-    EXPECT_GT(tally.saves, 100) << tally.describe();
-    EXPECT_GT(tally.blocks, 100) << tally.describe();
 }
 
 const host::vst3::Vst3Module& bundle() {
@@ -151,8 +152,6 @@ TEST_P(ConcurrentInstant, Vst3StateHoldsOneSoundWhileChangesArriveAtOffsetZero) 
         },
         [&] { return instance.getState(); });
     EXPECT_EQ(tally.torn, 0) << tally.describe();
-    EXPECT_GT(tally.saves, 100) << tally.describe();
-    EXPECT_GT(tally.blocks, 100) << tally.describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(SavingThreads, ConcurrentInstant, ::testing::Values(1, 4, 16));
@@ -207,8 +206,6 @@ TEST(ConcurrentInstantClap, StateHoldsOneSoundWhileValuesArriveAtFrameZero) {
     // This thread ends the instance, as its main thread again.
     instance.mainThread = std::this_thread::get_id();
     EXPECT_EQ(tally.torn, 0) << tally.describe();
-    EXPECT_GT(tally.saves, 100) << tally.describe();
-    EXPECT_GT(tally.blocks, 100) << tally.describe();
 }
 
 }  // namespace
