@@ -8,10 +8,10 @@ namespace mpc {
 
 namespace {
 
-// Far longer than any group of writes takes, even on a thread the system
-// set aside for a while; a save waits this long only after a host left a
-// group open.
-constexpr std::chrono::milliseconds kStaleGroup{100};
+// Far longer than any group of writes takes, even on a thread that a
+// machine many times overloaded sets aside (a tenth of a second is not); a
+// save waits this long only once after a host left a group open.
+constexpr std::chrono::milliseconds kStaleGroup{1000};
 
 int64_t nowNanoseconds() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
