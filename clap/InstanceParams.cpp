@@ -115,8 +115,9 @@ bool Instance::textToValue(Id id, const char* text, double* value) const {
 
 // Inactive on the main thread, active on the audio thread between blocks:
 // the values go into the cells as a block's would, at once.
-void Instance::flush(const InputEvents* in) {
+void Instance::flush(const InputEvents* in, const OutputEvents* out) {
     if (!active.load() && !onMain()) return;
+    editorEdits.send(out);
     // The values of one flush reach the cells as one change.
     const ChangeGroup group(*object);
     readEvents(in, 0, nullptr);

@@ -70,8 +70,8 @@ tresult EditorView::attached(void* parent, FIDString type) {
         return kResultFalse;
     }
     runLoop = static_cast<IRunLoop*>(loop);
-    const TundrixEditorHost host{this,     value,   changeCount, beginEdit,
-                                 performEdit, endEdit, component.viewPlugin().editorData};
+    const TundrixEditorHost host{
+        this, value, changeCount, beginEdit, performEdit, endEdit, component.viewPlugin().editorData};
     editor = api.open(&host, reinterpret_cast<uintptr_t>(parent));
     if (editor == nullptr) {
         runLoop->release();
@@ -145,7 +145,8 @@ tresult EditorView::checkSizeConstraint(ViewRect* rect) {
 }
 
 float EditorView::value(void* context, int32_t index) {
-    return static_cast<float>(static_cast<EditorView*>(context)->component.getParamNormalized(static_cast<ParamID>(index)));
+    return static_cast<float>(
+        static_cast<EditorView*>(context)->component.getParamNormalized(static_cast<ParamID>(index)));
 }
 
 uint32_t EditorView::changeCount(void* context) {

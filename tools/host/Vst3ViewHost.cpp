@@ -13,7 +13,8 @@ tresult RunLoop::registerEventHandler(IEventHandler* handler, FileDescriptor fd)
 }
 
 tresult RunLoop::unregisterEventHandler(IEventHandler* handler) {
-    const auto end = std::remove_if(watches.begin(), watches.end(), [&](const Watch& w) { return w.handler == handler; });
+    const auto end =
+        std::remove_if(watches.begin(), watches.end(), [&](const Watch& w) { return w.handler == handler; });
     if (end == watches.end()) return kInvalidArgument;
     watches.erase(end, watches.end());
     return kResultOk;
