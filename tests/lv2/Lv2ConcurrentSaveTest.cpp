@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -147,6 +148,8 @@ TEST_P(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
         saves += mine.saves;
         mixed += mine.mixed;
     }
+    std::printf("%d saving threads: %lld mixed of %lld saves beside %lld runs\n", GetParam(),
+                static_cast<long long>(mixed), static_cast<long long>(saves), static_cast<long long>(runs.load()));
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(mixed, 0) << "of " << saves << " states saved beside " << runs.load() << " runs";
 }

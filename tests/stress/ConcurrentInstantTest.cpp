@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -94,7 +95,9 @@ Tally saveBeside(int threads, const Sounds& sounds, const std::function<void(int
     for (std::thread& saver : savers) saver.join();
     stop = true;
     audio.join();
-    return Tally{saves.load(), torn.load(), blocks.load()};
+    const Tally tally{saves.load(), torn.load(), blocks.load()};
+    std::printf("%d saving threads: %s\n", threads, tally.describe().c_str());
+    return tally;
 }
 
 class ConcurrentInstant : public ::testing::TestWithParam<int> {};
