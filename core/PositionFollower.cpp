@@ -87,11 +87,20 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
         beats = p.bar * f.beatsPerBar + p.barBeat;
         roundedPart = p.barBeat;
     } else {
-        return;  // no musical position: the count goes on
+        // No musical position: the count goes on, but a tempo, meter or speed
+        // that changed meanwhile, or a frame that jumped, leaves it unconfirmed
+        // until the next position.
+        f.countConfirmed = before.countConfirmed && frameRunsOn && f.speed == before.speed &&
+                           f.beatsPerMinute == before.beatsPerMinute && f.beatUnit == before.beatUnit &&
+                           f.beatsPerBar == before.beatsPerBar;
+        return;
     }
     const double quartersPerBeat = 4.0 / f.beatUnit;
     const double sent = beats * quartersPerBeat;
+    // Only a position that carries its tempo says that the tempo held.
+    const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
     f.positionKnown = true;
+    f.countConfirmed = tempoGiven;
     // Not playing forwards, a position is neither steady nor taken from the
     // frame: it is the new anchor, and nothing below need be formed.
     if (!(f.speed > 0.0)) {
@@ -102,11 +111,10 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
     const double framesPerQuarter = 60.0 * sampleRate / quarterTempo(f);
     const double fine = kRoundingBeats * quartersPerBeat;
     const double grain = grainBeats * quartersPerBeat;
-    // Only a position that carries its tempo says that the tempo held.
-    const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
-    const bool steady = before.positionKnown && before.speed > 0.0 && f.speed == before.speed && tempoGiven &&
-                        before.tempoKnown && f.beatsPerMinute == before.beatsPerMinute &&
-                        f.beatUnit == before.beatUnit && f.beatsPerBar == before.beatsPerBar && frameRunsOn;
+    const bool steady = before.positionKnown && before.countConfirmed && before.speed > 0.0 &&
+                        f.speed == before.speed && tempoGiven && before.tempoKnown &&
+                        f.beatsPerMinute == before.beatsPerMinute && f.beatUnit == before.beatUnit &&
+                        f.beatsPerBar == before.beatsPerBar && frameRunsOn;
     const double off = sent - before.anchorQuarters;
     if (steady && std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
         f.anchorQuarters = sent;
@@ -117,13 +125,16 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
     if (steady && off <= fine && off >= -(frameConfirms ? std::fmax(fine, grain) : fine)) return;  // rounding
 
     // A new anchor. A host at one tempo since its frame 0 has its position at
-    // the frame exactly; where a rounded position lies within the host's
-    // rounding of it, that is the position the host meant. A whole beat is
-    // what any host sends when it stands on the beat; only a host that sends
-    // nothing finer has rounded it.
+    // the frame exactly; where a rounded position the transport starts or
+    // lands on lies within the host's rounding of it, that is the position
+    // the host meant. A tempo, meter or speed change while the frame runs on
+    // is neither: the position holds as sent, since the frame counted at
+    // another tempo before. A whole beat is what any host sends when it
+    // stands on the beat; only a host that sends nothing finer has rounded it.
     f.anchorQuarters = sent;
-    const bool rounded = looksRounded(roundedPart) && !(grainBeats == 0.0 && beats == std::floor(beats));
-    if (frameGiven && f.tempoKnown && rounded) {
+    const bool playedOn = frameConfirms && before.positionKnown && before.speed > 0.0;
+    if (frameGiven && !playedOn && f.tempoKnown && looksRounded(roundedPart) &&
+        !(grainBeats == 0.0 && beats == std::floor(beats))) {
         const double ahead = p.frame / framesPerQuarter - sent;
         if (std::fabs(ahead) * framesPerQuarter > kAgreeingFrames && ahead >= -fine &&
             ahead <= std::fmax(fine, grain)) {
