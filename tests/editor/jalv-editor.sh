@@ -6,6 +6,7 @@
 # Skipped (exit 77) where jalv.gtk3, jackd or Xvfb is missing.
 #   jalv-editor.sh BUNDLE_DIR URI SCREEN_TOOL [SHOT.png]
 set -euo pipefail
+. "$(dirname "$0")/../private-shm.sh"
 bundle=$(realpath "${1:?usage: jalv-editor.sh TUNDRIX.lv2 URI SCREEN_TOOL [SHOT.png]}")
 uri=${2:?usage: jalv-editor.sh TUNDRIX.lv2 URI SCREEN_TOOL [SHOT.png]}
 screen=${3:?usage: jalv-editor.sh TUNDRIX.lv2 URI SCREEN_TOOL [SHOT.png]}

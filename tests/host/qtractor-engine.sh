@@ -8,6 +8,7 @@
 # the JACK server. Skipped (exit 77) where Qtractor, Xvfb or jackd is missing.
 #   qtractor-engine.sh TUNDRIX.so SEQUENCER_STAND_IN.so
 set -euo pipefail
+. "$(dirname "$0")/../private-shm.sh"
 module=$(realpath "${1:?usage: qtractor-engine.sh TUNDRIX.so STAND_IN.so}")
 standIn=$(realpath "${2:?usage: qtractor-engine.sh TUNDRIX.so STAND_IN.so}")
 scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan

@@ -7,6 +7,7 @@
 # could not be built (no JACK development files).
 #   jalv-session.sh BUNDLE_DIR URI PROBE|none
 set -euo pipefail
+. "$(dirname "$0")/../private-shm.sh"
 bundle=$(realpath "${1:?usage: jalv-session.sh TUNDRIX.lv2 URI PROBE}")
 uri=${2:?usage: jalv-session.sh TUNDRIX.lv2 URI PROBE}
 probe=${3:?usage: jalv-session.sh TUNDRIX.lv2 URI PROBE}
