@@ -15,7 +15,6 @@
 # is missing or Qtractor's engine does not start.
 #   qtractor-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI STAND_IN.so PROBE
 set -euo pipefail
-. "$(dirname "$0")/../private-shm.sh"
 usage="usage: qtractor-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI STAND_IN.so PROBE"
 tempo=${1:?$usage} period=${2:?$usage}
 module=$(realpath "${3:?$usage}")
@@ -29,9 +28,10 @@ done
 [ -x "$probe" ] || { echo "no JACK probe (Debian: libjack-jackd2-dev)"; exit 77; }
 fail() {
   echo "FAIL: $*"
-  for f in "${log:-}" "$work/jackd.log"; do [ -f "$f" ] && tail -n 10 "$f"; done
+  for f in "${log:-}" "${work:-}/jackd.log"; do [ -f "$f" ] && tail -n 10 "$f"; done
   exit 1
 }
+source "$(dirname "$0")/../support/jack-server.sh"
 
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
@@ -40,34 +40,21 @@ chmod 700 "$XDG_RUNTIME_DIR"
 cp -r "$bundle" "$work/lv2/"
 export LV2_PATH=$work/lv2:/usr/lib/lv2
 export JACK_DEFAULT_SERVER="tundrix-qgrid-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd_pid="" xvfb_pid="" host_pid=""
-# Ends a process: TERM, then KILL after 5 s.
-end() {
-  kill "$1" 2> /dev/null || return 0
-  for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || break; sleep 0.05; done
-  kill -KILL "$1" 2> /dev/null || true
-  wait "$1" 2> /dev/null || true
-}
+xvfb_pid="" host_pid=""
 cleanup() {
   # Qtractor leaves on SIGTERM only through its GUI: it is killed. jackd
   # then waits 50 s for the client that went, twice: it is killed after 5 s
-  # (where /dev/shm is shared, its entry in JACK's table of servers stays).
+  # (its entry in JACK's table of servers goes with the test's own /dev/shm).
   [ -n "$host_pid" ] && kill -KILL "$host_pid" 2> /dev/null && wait "$host_pid" 2> /dev/null || true
-  [ -n "$jackd_pid" ] && end "$jackd_pid"
+  if [ -n "$jackd_pid" ] && kill "$jackd_pid" 2> /dev/null; then
+    for _ in $(seq 100); do kill -0 "$jackd_pid" 2> /dev/null || break; sleep 0.05; done
+    kill -KILL "$jackd_pid" 2> /dev/null || true
+    wait "$jackd_pid" 2> /dev/null || true
+  fi
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Polls a condition for up to 30 s.
-await() {
-  local what=$1; shift
-  for _ in $(seq 600); do
-    if "$@" > /dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
 
 rate=48000
 framesPerBeat=$(awk -v t="$tempo" -v r=$rate 'BEGIN { printf "%.9f", 60 * r / t }')
@@ -115,15 +102,11 @@ EOF
 
 Xvfb -displayfd 3 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-await "display" test -s "$work/display" || fail "no display within 30 s"
+await "display" test -s "$work/display"
 export DISPLAY=:$(cat "$work/display")
 # Synchronous: the server waits for every client in each period, so that a
 # busy machine delays the test instead of dropping a period.
-jackd --no-realtime --sync --timeout 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r $rate -p "$period" \
-  > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-await "JACK server" sh -c "jack_lsp || ! kill -0 $jackd_pid" && kill -0 $jackd_pid 2> /dev/null ||
-  fail "jackd did not start"
+start_jackd --no-realtime --sync --timeout 5000 -d dummy -r $rate -p "$period"
 log=$work/qtractor.log
 LD_PRELOAD=$standIn qtractor "$work/grid.qtr" > "$log" 2>&1 &
 host_pid=$!
@@ -134,10 +117,12 @@ ready() {
   grep -qx "Qtractor:Master/out_1" <<< "$ports" || return 1
   for bus in "${buses[@]}"; do grep -qx "Qtractor:$bus/out_1" <<< "$ports" || return 1; done
 }
-if ! await "Qtractor's session" ready; then
+for _ in $(seq 600); do
+  ready && break
   kill -0 "$host_pid" 2> /dev/null || { echo "Qtractor did not start:"; tail -n 5 "$log"; exit 77; }
-  fail "Qtractor's session did not show its buses on JACK within 30 s"
-fi
+  sleep 0.05
+done
+ready || fail "Qtractor's session did not show its buses on JACK within 30 s"
 
 failed=0
 for start in 0 9 9.3; do
