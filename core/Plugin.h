@@ -87,6 +87,10 @@ public:
     // thread stays valid and unchanged until that thread's next request.
     const std::vector<uint8_t>& getChunk();
     int32_t setChunk(const void* data, intptr_t byteCount);
+    // The normalised values setChunk would leave in the cells, computed from
+    // values (one per parameter) instead of the cells and written there; the
+    // cells stay as they are. False, values untouched, where setChunk refuses.
+    bool chunkValues(const void* data, intptr_t byteCount, std::vector<float>& values) const;
 
     // Vendor-specific requests of the mpc host family (host threads); a
     // descriptor is kept per thread as the chunk is.

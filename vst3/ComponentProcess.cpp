@@ -120,7 +120,8 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
         if (queue == nullptr) continue;
         const ParamID id = queue->getParameterId();
         const bool silence = id == kSilenceParamId;
-        if (!silence && !isParameter(id)) continue;
+        const bool sound = id == kProgramParamId && numSounds() > 0;
+        if (!silence && !sound && !isParameter(id)) continue;
         const int32_t points = queue->getPointCount();
         for (int32_t p = 0; p < points; ++p) {
             int32_t offset = 0;
@@ -128,7 +129,6 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
             if (queue->getPoint(p, offset, value) != kResultOk || std::isnan(value)) continue;
             offset = numFrames > 0 ? clampFrame(offset, numFrames) : 0;
             if (silence) {
-                silenceValue.store(value);
                 // Every point is one controller message, as the host got it.
                 if (numFrames > 0 && numMidi < kMaxMidiMessages) {
                     midi[numMidi++] = MidiMessage{offset, kControlChangeStatus, kAllSoundOff, 0, 3};
@@ -142,14 +142,34 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
                 changes[at] = changes[at - 1];
                 --at;
             }
-            changes[at] = ChangePoint{offset, static_cast<int32_t>(id), static_cast<float>(value)};
+            changes[at] =
+                ChangePoint{offset, sound ? kSelectSound : static_cast<int32_t>(id), static_cast<float>(value)};
         }
     }
 }
 
+// The host learns of the values a sound set where the sound was loaded.
+void Component::reportSound(int32_t offset) {
+    if (outputChanges == nullptr) return;
+    for (int32_t i = 0; i < plugin->numParameters(); ++i) {
+        const ParamID id = static_cast<ParamID>(i);
+        int32_t at = 0;
+        IParamValueQueue* queue = outputChanges->addParameterData(id, at);
+        if (queue != nullptr) queue->addPoint(offset, plugin->getParameterNormalized(i), at);
+    }
+}
+
+// A sound is loaded as the VST 2.4 module loads a program: its values, and
+// the reset before the part of the block that follows.
 void Component::applyChanges(int32_t& next, int32_t upTo) {
     for (; next < numChanges && changes[next].offset <= upTo; ++next) {
-        plugin->setParameterNormalized(changes[next].index, changes[next].normalized);
+        const ChangePoint& change = changes[next];
+        if (change.index == kSelectSound) {
+            plugin->setProgram(soundAt(change.normalized));
+            reportSound(change.offset);
+        } else {
+            plugin->setParameterNormalized(change.index, change.normalized);
+        }
     }
 }
 
@@ -213,6 +233,7 @@ tresult Component::process(ProcessData& hostData) {
         numMidi = 0;
         midiCursor = 0;
         numChanges = 0;
+        outputChanges = data.outputParameterChanges;
         collectChanges(data.inputParameterChanges, numFrames);
         int32_t next = 0;
         // A call without frames only hands over parameter changes.

@@ -47,10 +47,8 @@ TEST(Vst3Equivalence, NoteVelocitiesArriveAsTheirNearestMidiValues) {
         }
     }
     const Channels vst2 = renderVst2(scenario, 256);
-    const std::vector<float> values = valuesOf(scenario);
     host::vst3::Vst3Instance instance(bundle());
-    for (size_t i = 0; i < values.size(); ++i)
-        instance.controller->setParamNormalized(static_cast<uint32_t>(i), values[i]);
+    ASSERT_EQ(instance.setState(stateOf(scenario)), mpc::vst3::kResultOk);
     instance.start(kRate, 256);
     const Channels vst3 = instance.render(scenario.frames, 256, [&](int64_t first, int32_t frames) {
         for (size_t k = 0; k < scenario.notes.size(); ++k) {
