@@ -1,19 +1,21 @@
 # The recipe of every module this project ships to users' hosts:
 #
-#   tundrix_shipped_module(TARGET OUTPUT_NAME NAME [OUTPUT_DIRECTORY DIR]
-#                          SOURCES FILE... LIBRARIES LIB... EXPORTS SYMBOL...)
+#   tundrix_shipped_module(TARGET OUTPUT_NAME NAME [OUTPUT_DIRECTORY DIR] [SUFFIX .EXT]
+#                          SOURCES FILE... LIBRARIES LIB... EXPORTS SYMBOL...
+#                          [DATA_EXPORTS SYMBOL...])
 #
-# makes TARGET, NAME.so (in DIR when given), from its entry point SOURCES and
-# the static LIBRARIES. It exports the functions EXPORTS alone (a version
-# script written from that list), resolves every symbol at link and load
+# makes TARGET, NAME.so (NAME.EXT with SUFFIX; in DIR when given), from its
+# entry point SOURCES and the static LIBRARIES. It exports the functions
+# EXPORTS and the records DATA_EXPORTS alone (a version script written from
+# those lists), resolves every symbol at link and load
 # time, and drops unreachable code. Outside sanitizer builds it carries its
 # own C++ runtime, gives that runtime's memory back when unloaded and binds
 # only symbols that every glibc from the floor on has, so it loads into hosts
 # with an older libstdc++ and glibc. Sanitizer builds (TUNDRIX_SANITIZE,
 # TUNDRIX_THREAD_SANITIZE) link the runtimes dynamically, as their own
 # runtime needs. Every such module is listed in the global property
-# TUNDRIX_SHIPPED_MODULES, its exports in its target property TUNDRIX_EXPORTS,
-# for the module checks (tests/module/ModuleChecks.cmake).
+# TUNDRIX_SHIPPED_MODULES, its exports in its target property TUNDRIX_EXPORTS
+# (a record as NAME:object), for the module checks (tests/module/ModuleChecks.cmake).
 
 # The oldest glibc the shipped modules load on and compute the same bits on
 # (the maths library's pow and sinf have their present code from 2.28 on):
@@ -24,18 +26,26 @@ add_library(tundrix_glibc_compat OBJECT ${CMAKE_CURRENT_LIST_DIR}/../runtime/Gli
 set(TUNDRIX_RUNTIME_RELEASE ${CMAKE_CURRENT_LIST_DIR}/../core/RuntimeRelease.cpp)
 
 function(tundrix_shipped_module target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES;EXPORTS")
-  if(NOT arg_OUTPUT_NAME OR NOT arg_SOURCES OR NOT arg_EXPORTS)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY;SUFFIX" "SOURCES;LIBRARIES;EXPORTS;DATA_EXPORTS")
+  if(NOT arg_OUTPUT_NAME OR NOT arg_SOURCES OR NOT (arg_EXPORTS OR arg_DATA_EXPORTS))
     message(FATAL_ERROR "tundrix_shipped_module(${target}) needs OUTPUT_NAME, SOURCES and EXPORTS")
   endif()
   add_library(${target} MODULE ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE ${arg_LIBRARIES})
 
-  list(JOIN arg_EXPORTS "; " globals)
+  set(checked ${arg_EXPORTS})
+  foreach(symbol ${arg_DATA_EXPORTS})
+    list(APPEND checked ${symbol}:object)
+  endforeach()
+  set(all_exports ${arg_EXPORTS} ${arg_DATA_EXPORTS})
+  list(JOIN all_exports "; " globals)
   set(map ${CMAKE_BINARY_DIR}/exports/${target}.map)
   file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${globals};\n  local: *;\n};\n" @ONLY)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${arg_OUTPUT_NAME}
-    LINK_DEPENDS ${map} TUNDRIX_EXPORTS "${arg_EXPORTS}")
+    LINK_DEPENDS ${map} TUNDRIX_EXPORTS "${checked}")
+  if(arg_SUFFIX)
+    set_target_properties(${target} PROPERTIES SUFFIX ${arg_SUFFIX})
+  endif()
   if(arg_OUTPUT_DIRECTORY)
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
   endif()

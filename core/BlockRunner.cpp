@@ -60,6 +60,13 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     plugin.numMidiOut = 0;
 }
 
+void failBlock(Plugin& plugin, float* const* inputs, float* const* outputs, int32_t numFrames, int32_t& numMidi) {
+    if (numFrames > 0) clearOutputs(plugin, inputs, outputs, numFrames);
+    numMidi = 0;
+    plugin.numMidiOut = 0;
+    plugin.countFailedBlock();
+}
+
 void clearOutputs(const Plugin& plugin, float* const* inputs, float* const* outputs, int32_t numFrames) {
     if (outputs == nullptr) return;
     for (int32_t k = 0; k < plugin.numOutputs; ++k) {

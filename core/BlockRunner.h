@@ -50,6 +50,12 @@ protected:
 // floating-point mode restored and reaches the caller.
 void runBlock(Plugin& plugin, const Block& block, BlockHost& host);
 
+// What every adapter does with a call that failed: the host hears silence
+// on every output for the whole call, the call's MIDI (numMidi of the
+// adapter's, and the plug-in's out) is not replayed later, and the plug-in
+// counts it.
+void failBlock(Plugin& plugin, float* const* inputs, float* const* outputs, int32_t numFrames, int32_t& numMidi);
+
 // Zeroes the first numFrames samples of each output that is not also one of
 // the inputs: a host that processes in place keeps its input.
 void clearOutputs(const Plugin& plugin, float* const* inputs, float* const* outputs, int32_t numFrames);

@@ -150,6 +150,9 @@ public:
     // store: a reader that sees the count unchanged since it last read the
     // cells may keep what it formed from them.
     uint32_t cellWriteCount() const { return cellWrites.load(std::memory_order_acquire); }
+    // The blocks whose process failed, silenced and their MIDI dropped (any thread).
+    uint32_t failedBlocks() const { return failures.load(std::memory_order_relaxed); }
+    void countFailedBlock() { failures.fetch_add(1, std::memory_order_relaxed); }
     // Serialises the chunk and 'MPcs' requests of host threads; the audio
     // thread never takes it.
     std::mutex hostLock;
@@ -163,6 +166,7 @@ public:
 private:
     void storeNormalized(int32_t index, float normalized);
     std::atomic<uint32_t> cellWrites{0};
+    std::atomic<uint32_t> failures{0};
 };
 
 // Made by the concrete plug-in of this library; the entry point calls it.

@@ -99,24 +99,12 @@ void fillTransport(const PositionFollower& f, ProcessContext& context, double sa
     // A transport that runs backwards plays no steps, nor one with no
     // musical position.
     context.playing = f.known && f.positionKnown && f.speed > 0.0;
-    context.recording = false;
-    context.looping = false;
     context.tempoValid = f.tempoKnown;
     // At another speed than 1 the beats pass at that speed: the tempo the
     // plug-in counts with between two blocks is the one it hears.
     context.tempo = context.playing ? quarterTempo(f) * f.speed : quarterTempo(f);
     context.ppqValid = f.positionKnown;
     context.ppqPosition = f.positionKnown ? quarterNotesNow(f, sampleRate) : 0.0;
-    context.barStartPpq = 0.0;
-    if (f.positionKnown && f.meterKnown) {
-        const double barLength = f.beatsPerBar * 4.0 / f.beatUnit;
-        context.barStartPpq = std::floor(context.ppqPosition / barLength) * barLength;
-    }
-    context.loopStartPpq = 0.0;
-    context.loopEndPpq = 0.0;
-    context.samplePosition = f.frameKnown ? framesNow(f) : 0.0;
-    context.timeSigNumerator = f.meterKnown ? static_cast<int32_t>(std::lround(f.beatsPerBar)) : 4;
-    context.timeSigDenominator = static_cast<int32_t>(std::lround(f.beatUnit));
 }
 
 }  // namespace mpc

@@ -59,7 +59,9 @@ void followPosition(PositionFollower& follower, const HostPosition& position, do
 inline void advanceFollower(PositionFollower& follower, int64_t frames) {
     follower.elapsed += frames;
 }
-// The transport fields of a context for a block that starts now.
+// The transport fields of a context that the instrument plays to, for a
+// block that starts now: whether it plays, the tempo and the position. The
+// others keep what the context held.
 void fillTransport(const PositionFollower& follower, ProcessContext& context, double sampleRate);
 
 // Quarter notes per minute: the tempo counts beats of the beat unit; an

@@ -53,10 +53,7 @@ void activate(LV2_Handle handle) {
 }
 
 void run(LV2_Handle handle, uint32_t frames) {
-    try {
-        instanceOf(handle)->run(frames);
-    } catch (...) {
-    }
+    instanceOf(handle)->run(frames);
 }
 
 void deactivate(LV2_Handle) {}

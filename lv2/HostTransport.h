@@ -1,12 +1,11 @@
 #pragma once
 // The host's transport as LV2 hosts tell it: time:Position updates that
-// carry any subset of their properties, read into the framework's position
-// follower, which counts the frames between them.
+// carry any subset of their properties, read as the framework's host
+// position, which its transport follows.
 
 #include <cstdint>
 
 #include "core/PositionFollower.h"
-#include "core/ProcessContext.h"
 
 namespace mpc::lv2 {
 
@@ -25,20 +24,5 @@ struct PositionUpdate {
 // time:barBeat the whole beats before the bar), which shows where the two
 // disagree in just that way.
 HostPosition hostPositionOf(const PositionUpdate& update, double beatsPerBarSoFar);
-
-class HostTransport {
-public:
-    // Nothing known, as before the first update.
-    void reset() { resetFollower(follower); }
-    void apply(const PositionUpdate& update, double sampleRate) {
-        followPosition(follower, hostPositionOf(update, follower.beatsPerBar), sampleRate);
-    }
-    // The transport fields of a context for a block that starts now.
-    void fill(ProcessContext& context, double sampleRate) const { fillTransport(follower, context, sampleRate); }
-    void advance(int64_t frames) { advanceFollower(follower, frames); }
-
-private:
-    PositionFollower follower;
-};
 
 }  // namespace mpc::lv2

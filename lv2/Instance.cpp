@@ -1,5 +1,5 @@
-// The run callback: control ports into the cells, the atom sequence into MIDI
-// and transport, then process over the segments between transport updates.
+// The run callback: control ports into the cells, then the atom sequence's
+// MIDI and positions, in its order, through the framework's segment loop.
 
 #include "lv2/Instance.h"
 
@@ -8,7 +8,6 @@
 #include <limits>
 #include <thread>
 
-#include "core/BlockRunner.h"
 #include "core/FlushToZero.h"
 #include "core/MidiMessages.h"
 #include "lv2/EventReader.h"
@@ -50,8 +49,7 @@ Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_
       portValues(layout.numParams, 0.0f),
       outputPorts(layout.numOutputs, nullptr),
       inputPorts(layout.numInputs, nullptr),
-      segmentOutputs(layout.numOutputs, nullptr),
-      segmentInputs(layout.numInputs, nullptr) {
+      loop(*object) {
     object->sampleRate = sampleRate;
     object->prepared = false;
 }
@@ -72,8 +70,7 @@ void Instance::connect(uint32_t port, void* data) {
 
 void Instance::activate() {
     activationPending = true;
-    transport.reset();
-    numMidi = 0;
+    loop.transport().reset();
 }
 
 void Instance::copyControls() {
@@ -96,68 +93,49 @@ void Instance::copyControls() {
     restoredValues = false;
 }
 
-void Instance::addMidi(int64_t frame, const uint8_t* bytes, uint32_t size, uint32_t runFrames) {
-    if (size == 0 || numMidi >= kMaxMidiMessages) return;
-    uint8_t data[3] = {0, 0, 0};
-    std::memcpy(data, bytes, size < 3 ? size : 3);
-    MidiMessage& message = midi[numMidi++];
-    // Late events play at the run's last frame.
-    message.frame = static_cast<int32_t>(frame < 0 ? 0 : (frame >= runFrames ? runFrames - 1 : frame));
-    message.status = data[0];
-    message.data1 = data[1];
-    message.data2 = data[2];
-    message.size = midiMessageSize(data[0]);
+namespace {
+
+// A time within the run: late events play at its last frame, a position
+// holds from its end.
+int32_t frameInRun(int64_t frame, uint32_t runFrames, uint32_t last) {
+    return static_cast<int32_t>(frame < 0 ? 0 : (frame >= runFrames ? last : frame));
 }
 
-void Instance::renderSegment(uint32_t start, uint32_t end) {
-    const int32_t frames = static_cast<int32_t>(end - start);
-    for (uint32_t c = 0; c < layout.numInputs; ++c) {
-        segmentInputs[c] = inputPorts[c] == nullptr ? nullptr : inputPorts[c] + start;
-    }
-    for (uint32_t c = 0; c < layout.numOutputs; ++c) {
-        segmentOutputs[c] = outputPorts[c] == nullptr ? nullptr : outputPorts[c] + start;
-    }
-    float** inputs = layout.numInputs > 0 ? segmentInputs.data() : nullptr;
-    runBlock(*object, Block{inputs, segmentOutputs.data(), frames, midi, numMidi, static_cast<int32_t>(start)}, *this);
-    numMidi = 0;
-    transport.advance(frames);
-}
-
-void Instance::fillTransport(ProcessContext& context) {
-    transport.fill(context, object->sampleRate);
-}
+}  // namespace
 
 void Instance::run(uint32_t frames) {
-    // The control ports reach the cells in the same floating-point mode as
-    // the blocks that follow.
-    FlushToZeroScope flushToZero;
-    {
-        const CopyingControls copying(controlCopies);
-        copyControls();
-    }
-    if (activationPending) {
-        object->mainsOn();
-        activationPending = false;
-    }
-    if (latencyPort != nullptr) *latencyPort = static_cast<float>(object->latency);
-    if (frames == 0) return;
+    float** inputs = layout.numInputs > 0 ? inputPorts.data() : nullptr;
+    loop.run(inputs, outputPorts.data(), static_cast<int32_t>(frames), [&](SegmentLoop& segments) {
+        // The control ports reach the cells in the same floating-point mode
+        // as the blocks that follow.
+        FlushToZeroScope flushToZero;
+        {
+            const CopyingControls copying(controlCopies);
+            copyControls();
+        }
+        if (activationPending) {
+            object->mainsOn();
+            activationPending = false;
+        }
+        if (latencyPort != nullptr) *latencyPort = static_cast<float>(object->latency);
+        if (frames > 0) readRun(segments, frames);
+    });
+}
 
-    uint32_t start = 0;
+void Instance::readRun(SegmentLoop& segments, uint32_t frames) {
     readSequence(
         eventPort, uris,
-        [&](int64_t frame, const uint8_t* bytes, uint32_t size) { addMidi(frame, bytes, size, frames); },
+        [&](int64_t frame, const uint8_t* bytes, uint32_t size) {
+            if (size == 0) return;
+            uint8_t data[3] = {0, 0, 0};
+            std::memcpy(data, bytes, size < 3 ? size : 3);
+            segments.midi(MidiMessage{frameInRun(frame, frames, frames - 1), data[0], data[1], data[2],
+                                      midiMessageSize(data[0])});
+        },
         [&](int64_t frame, const PositionUpdate& update) {
-            // A position holds from its own frame: what comes before it is rendered first.
-            const uint32_t at = frame <= static_cast<int64_t>(start)    ? start
-                                : frame >= static_cast<int64_t>(frames) ? frames
-                                                                        : static_cast<uint32_t>(frame);
-            if (at > start) {
-                renderSegment(start, at);
-                start = at;
-            }
-            transport.apply(update, object->sampleRate);
+            segments.position(frameInRun(frame, frames, frames),
+                              hostPositionOf(update, segments.transport().beatsPerBar()));
         });
-    if (start < frames) renderSegment(start, frames);
 }
 
 LV2_State_Status Instance::save(LV2_State_Store_Function store, LV2_State_Handle handle) {

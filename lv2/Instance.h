@@ -16,20 +16,21 @@
 #include <memory>
 #include <vector>
 
-#include "core/BlockRunner.h"
 #include "core/Plugin.h"
+#include "core/SegmentLoop.h"
 #include "lv2/HostTransport.h"
 #include "lv2/PortLayout.h"
 #include "lv2/Uris.h"
 
 namespace mpc::lv2 {
 
-class Instance final : private BlockHost {
+class Instance final {
 public:
     Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri);
 
     void connect(uint32_t port, void* data);
     void activate();
+    // Never throws: a run that fails is silenced by the segment loop.
     void run(uint32_t frames);
 
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
@@ -39,9 +40,7 @@ public:
 
 private:
     void copyControls();
-    void addMidi(int64_t frame, const uint8_t* bytes, uint32_t size, uint32_t runFrames);
-    void renderSegment(uint32_t start, uint32_t end);
-    void fillTransport(ProcessContext& context) override;
+    void readRun(SegmentLoop& loop, uint32_t frames);
 
     std::unique_ptr<Plugin> object;
     PortLayout layout;
@@ -53,12 +52,7 @@ private:
     std::vector<float*> outputPorts;
     std::vector<float*> inputPorts;
     const void* eventPort = nullptr;
-    // The channel pointers of the segment being rendered.
-    std::vector<float*> segmentOutputs;
-    std::vector<float*> segmentInputs;
-    HostTransport transport;
-    MidiMessage midi[kMaxMidiMessages] = {};
-    int32_t numMidi = 0;
+    SegmentLoop loop;
     // An activation resets the plug-in in the first run, once the ports are in the cells.
     bool activationPending = true;
     // After a restore, ports that agree with the restored values keep the restored cells.

@@ -98,10 +98,7 @@ void processReplacingCallback(EffectRecord* effect, float** inputs, float** outp
     try {
         instance->processBlock(inputs, outputs, numFrames);
     } catch (...) {
-        // The host hears silence for the failed block, and its MIDI is not
-        // replayed in the next one.
-        clearOutputs(instance->plugin(), inputs, outputs, numFrames);
-        instance->dropMidi();
+        failBlock(instance->plugin(), inputs, outputs, numFrames, instance->numMidiIn);
     }
 }
 

@@ -38,7 +38,7 @@ public:
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
     // effProcessEvents: the MIDI events of the list, up to kMaxMidiMessages.
     void handleEvents(const VstEvents* events);
-    // MIDI that arrived while processing was off, or for a block that failed.
+    // MIDI that arrived while processing was off.
     void dropMidi();
 
     HostLink host;

@@ -49,15 +49,22 @@ int32_t busSlot(MediaType type, BusDirection dir, int32_t index) {
 
 static_assert(std::atomic<double>::is_always_lock_free, "the controller's values are read and written whole");
 
+namespace {
+
+Plugin& madePlugin(const std::unique_ptr<Plugin>& plugin) {
+    if (!plugin) throw std::runtime_error("no plug-in");
+    return *plugin;
+}
+
+}  // namespace
+
 // The factory sounds become the plug-in's programs here, so that selecting
 // one loads it as the framework loads a program.
-Component::Component() : plugin(createPlugin()) {
-    if (!plugin) throw std::runtime_error("no plug-in");
+Component::Component() : plugin(createPlugin()), loop(madePlugin(plugin)) {
     if (plugin->programs.empty()) plugin->programs = factorySounds(*plugin);
     shown.reset(new std::atomic<double>[static_cast<size_t>(plugin->numParameters())]);
     for (int32_t i = 0; i < plugin->numParameters(); ++i) shown[i].store(plugin->getParameterNormalized(i));
-    spare.assign(static_cast<size_t>(kMaxChannels) * kSpareFrames, 0.0f);
-    spareFrames = kSpareFrames;
+    loop.reserveSpare(kSpareFrames);
 }
 
 Component::~Component() {
@@ -157,7 +164,7 @@ tresult Component::setActive(TBool state) {
     try {
         if (state != 0) {
             plugin->mainsOn();
-            transport.reset();
+            loop.transport().reset();
         }
     } catch (...) {
         return kInternalError;
@@ -266,9 +273,9 @@ IPlugView* Component::createView(FIDString) {
     return nullptr;
 }
 
+// What the position follower reads of the host's record.
 uint32_t Component::getProcessContextRequirements() {
-    return kNeedTransportState | kNeedTempo | kNeedProjectTimeMusic | kNeedBarPositionMusic | kNeedCycleMusic |
-           kNeedTimeSignature;
+    return kNeedTransportState | kNeedTempo | kNeedProjectTimeMusic | kNeedTimeSignature;
 }
 
 tresult Component::getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber midiControllerNumber,

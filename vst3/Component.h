@@ -17,8 +17,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/BlockRunner.h"
 #include "core/Plugin.h"
+#include "core/SegmentLoop.h"
 #include "vst3/HostTransport.h"
 #include "vst3/abi/ControllerInterfaces.h"
 #include "vst3/abi/ProcessorInterfaces.h"
@@ -59,8 +59,8 @@ constexpr ProgramListID kSoundListId = 1;
 
 // Parameter change points one block can carry; later ones are dropped.
 constexpr int32_t kMaxChangePoints = 4096;
-// The least room of the buffers that stand in for channels the host left
-// out; setupProcessing makes room for its largest block.
+// The least room in which channels the host leaves out are rendered;
+// setupProcessing makes room for its largest block.
 constexpr int32_t kSpareFrames = 1024;
 constexpr int32_t kMaxChannels = 4;
 
@@ -69,8 +69,7 @@ class Component final : public ComponentFace,
                         public ControllerFace,
                         public IUnitInfo,
                         public IProcessContextRequirements,
-                        public IMidiMapping,
-                        private BlockHost {
+                        public IMidiMapping {
 public:
     Component();
 
@@ -145,14 +144,6 @@ public:
 private:
     ~Component();
 
-    // A change point's index for a factory sound's selection.
-    static constexpr int32_t kSelectSound = -1;
-    struct ChangePoint {
-        int32_t offset;
-        int32_t index;  // the plug-in's parameter, or kSelectSound
-        float normalized;
-    };
-
     bool isParameter(ParamID id) const { return id < static_cast<ParamID>(plugin->numParameters()); }
     int32_t numSounds() const { return static_cast<int32_t>(plugin->programs.size()); }
     // The sound a normalised value of the program-change control selects.
@@ -161,15 +152,13 @@ private:
     // a factory sound.
     bool showState(const std::vector<uint8_t>& bytes);
     void showSound(int32_t sound);
-    // Audio thread: a loaded sound's values into the host's output changes.
-    void reportSound(int32_t offset);
+    // Audio thread: a sound's values into the host's output changes.
+    void reportSound(int32_t sound, int32_t offset);
     static tresult readStream(IBStream* state, std::vector<uint8_t>& bytes);
-    // Audio thread: the block's events and change points into fixed buffers.
+    // Audio thread: the block's events and change points into one list.
     void collectEvents(IEventList* events, int32_t numFrames);
     void collectChanges(IParameterChanges* changes, int32_t numFrames);
-    void applyChanges(int32_t& next, int32_t upTo);
-    void renderSegment(int32_t start, int32_t end);
-    void fillTransport(mpc::ProcessContext& context) override;
+    void readContext(const ProcessContext* host);
     void findOutputs(const ProcessData& data);
     void silence(const ProcessData& data);
 
@@ -186,17 +175,13 @@ private:
     std::atomic<double> shownSound{0.0};
 
     // Audio thread only; activation, with processing off, resets the transport.
-    HostTransport transport;
+    SegmentLoop loop;
     IParameterChanges* outputChanges = nullptr;  // the block's, or null
-    MidiMessage midi[kMaxMidiMessages] = {};
-    int32_t numMidi = 0;
-    int32_t midiCursor = 0;
-    ChangePoint changes[kMaxChangePoints] = {};
+    TimedChange changes[kMaxChangePoints + kMaxMidiMessages] = {};
     int32_t numChanges = 0;
-    std::vector<float> spare;  // kMaxChannels runs of spareFrames
-    int32_t spareFrames = 0;
+    int32_t numPoints = 0;  // parameter change points among the changes
+    int32_t numMidi = 0;    // notes and silence requests among them
     float* hostOutputs[kMaxChannels] = {};
-    float* segmentOutputs[kMaxChannels] = {};
 };
 
 }  // namespace mpc::vst3

@@ -1,15 +1,13 @@
-// The processor: configuration and the block. A block is rendered in parts
-// between the sample offsets where parameters change, so that a change takes
-// effect where the host placed it; a block without changes past its first
-// sample is one pass of the framework's block runner, as in the VST 2.4
-// module.
+// The processor: configuration and the block. The block's parameter change
+// points, notes and silence requests go in one list, in order, through the
+// framework's segment loop, so that a change takes effect where the host
+// placed it; a block without changes past its first sample is one pass of
+// the framework's block runner, as in the VST 2.4 module.
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "core/BlockRunner.h"
-#include "core/MidiMessages.h"
 #include "vst3/Component.h"
 #include "vst3/HostPointer.h"
 #include "vst3/Velocity.h"
@@ -73,10 +71,7 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
         return kInvalidArgument;
     }
     try {
-        if (asked.maxSamplesPerBlock > spareFrames) {
-            spare.assign(static_cast<size_t>(kMaxChannels) * static_cast<size_t>(asked.maxSamplesPerBlock), 0.0f);
-            spareFrames = asked.maxSamplesPerBlock;
-        }
+        loop.reserveSpare(asked.maxSamplesPerBlock);
     } catch (...) {
         return kOutOfMemory;
     }
@@ -101,14 +96,17 @@ void Component::collectEvents(IEventList* events, int32_t numFrames) {
         Event event{};
         if (events->getEvent(i, event) != kResultOk) continue;
         if (event.type != kNoteOnEvent || event.busIndex != 0) continue;
-        MidiMessage& message = midi[numMidi++];
-        message.frame = clampFrame(event.sampleOffset, numFrames);
+        const int32_t frame = clampFrame(event.sampleOffset, numFrames);
         const int16_t channel = event.noteOn.channel;
         const int16_t pitch = event.noteOn.pitch;
-        message.status = static_cast<uint8_t>(kNoteOnStatus | (channel < 0 || channel > 15 ? 0 : channel));
-        message.data1 = static_cast<uint8_t>(pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch));
-        message.data2 = midiVelocity(event.noteOn.velocity);
-        message.size = 3;
+        TimedChange& change = changes[numChanges++];
+        change = TimedChange{frame, TimedChange::kMidi, 0, 0.0f, {}};
+        change.midi.frame = frame;
+        change.midi.status = static_cast<uint8_t>(kNoteOnStatus | (channel < 0 || channel > 15 ? 0 : channel));
+        change.midi.data1 = static_cast<uint8_t>(pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch));
+        change.midi.data2 = midiVelocity(event.noteOn.velocity);
+        change.midi.size = 3;
+        ++numMidi;
     }
 }
 
@@ -131,62 +129,50 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
             if (silence) {
                 // Every point is one controller message, as the host got it.
                 if (numFrames > 0 && numMidi < kMaxMidiMessages) {
-                    midi[numMidi++] = MidiMessage{offset, kControlChangeStatus, kAllSoundOff, 0, 3};
+                    changes[numChanges++] = TimedChange{offset, TimedChange::kSilence, 0, 0.0f, {}};
+                    ++numMidi;
                 }
                 continue;
             }
-            if (numChanges >= kMaxChangePoints) continue;
-            // Stable by offset: the points of one parameter keep their order.
-            int32_t at = numChanges++;
-            while (at > 0 && changes[at - 1].offset > offset) {
-                changes[at] = changes[at - 1];
-                --at;
+            if (numPoints >= kMaxChangePoints) continue;
+            if (sound) {
+                // Loaded as the VST 2.4 module loads a program: its values,
+                // and a reset before what follows.
+                const int32_t chosen = soundAt(value);
+                changes[numChanges++] = TimedChange{offset, TimedChange::kProgram, chosen, 0.0f, {}};
+                reportSound(chosen, offset);
+            } else {
+                changes[numChanges++] = TimedChange{offset, TimedChange::kParameter, static_cast<int32_t>(id),
+                                                    static_cast<float>(value), {}};
             }
-            changes[at] =
-                ChangePoint{offset, sound ? kSelectSound : static_cast<int32_t>(id), static_cast<float>(value)};
+            ++numPoints;
         }
     }
 }
 
-// The host learns of the values a sound set where the sound was loaded.
-void Component::reportSound(int32_t offset) {
+// The host learns of the values a sound sets where the sound is loaded.
+void Component::reportSound(int32_t sound, int32_t offset) {
     if (outputChanges == nullptr) return;
-    for (int32_t i = 0; i < plugin->numParameters(); ++i) {
-        const ParamID id = static_cast<ParamID>(i);
+    const std::vector<float>& values = plugin->programs[static_cast<size_t>(sound)].values;
+    for (int32_t i = 0; i < plugin->numParameters() && static_cast<size_t>(i) < values.size(); ++i) {
+        const float normalized = plugin->params[static_cast<size_t>(i)].toNormalized(values[static_cast<size_t>(i)]);
+        if (std::isnan(normalized)) continue;
         int32_t at = 0;
-        IParamValueQueue* queue = outputChanges->addParameterData(id, at);
-        if (queue != nullptr) queue->addPoint(offset, plugin->getParameterNormalized(i), at);
+        IParamValueQueue* queue = outputChanges->addParameterData(static_cast<ParamID>(i), at);
+        if (queue != nullptr) queue->addPoint(offset, clampUnit(normalized), at);
     }
 }
 
-// A sound is loaded as the VST 2.4 module loads a program: its values, and
-// the reset before the part of the block that follows.
-void Component::applyChanges(int32_t& next, int32_t upTo) {
-    for (; next < numChanges && changes[next].offset <= upTo; ++next) {
-        const ChangePoint& change = changes[next];
-        if (change.index == kSelectSound) {
-            plugin->setProgram(soundAt(change.normalized));
-            reportSound(change.offset);
-        } else {
-            plugin->setParameterNormalized(change.index, change.normalized);
-        }
+// The host's record read whole. A host that gives none has no transport, as
+// a VST 2.4 host that answers no time info.
+void Component::readContext(const ProcessContext* host) {
+    if (host == nullptr) {
+        loop.transport().reset();
+        return;
     }
-}
-
-void Component::renderSegment(int32_t start, int32_t end) {
-    const int32_t channels = plugin->numOutputs < kMaxChannels ? plugin->numOutputs : kMaxChannels;
-    for (int32_t c = 0; c < channels; ++c) {
-        segmentOutputs[c] =
-            hostOutputs[c] != nullptr ? hostOutputs[c] + start : spare.data() + static_cast<size_t>(c) * spareFrames;
-    }
-    const int32_t first = midiCursor;
-    while (midiCursor < numMidi && midi[midiCursor].frame < end) ++midiCursor;
-    runBlock(*plugin, Block{nullptr, segmentOutputs, end - start, midi + first, midiCursor - first, start}, *this);
-    transport.advance(end - start);
-}
-
-void Component::fillTransport(mpc::ProcessContext& context) {
-    transport.fill(context, plugin->sampleRate);
+    ProcessContext record;
+    std::memcpy(&record, host, sizeof record);
+    loop.position(0, hostPositionOf(record));
 }
 
 // The host's output channels, read from its bus records; null where it gave none.
@@ -227,40 +213,28 @@ tresult Component::process(ProcessData& hostData) {
         if (numFrames > 0) silence(data);
         return kResultFalse;
     }
+    // A call without frames only hands over parameter changes.
+    if (numFrames > 0) {
+        findOutputs(data);
+    } else {
+        for (float*& channel : hostOutputs) channel = nullptr;
+    }
     // Changes reach the cells in the host's own floating-point mode, as a
     // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
-    try {
-        numMidi = 0;
-        midiCursor = 0;
+    const bool done = loop.run(nullptr, hostOutputs, numFrames, [&](SegmentLoop& segments) {
         numChanges = 0;
+        numPoints = 0;
+        numMidi = 0;
         outputChanges = data.outputParameterChanges;
         collectChanges(data.inputParameterChanges, numFrames);
-        int32_t next = 0;
-        // A call without frames only hands over parameter changes.
-        if (numFrames == 0) {
-            applyChanges(next, std::numeric_limits<int32_t>::max());
-            return kResultOk;
+        if (numFrames > 0) {
+            collectEvents(data.inputEvents, numFrames);
+            readContext(data.processContext);
         }
-        collectEvents(data.inputEvents, numFrames);
-        sortByFrame(midi, numMidi);
-        transport.begin(data.processContext, plugin->sampleRate);
-        findOutputs(data);
-        bool whole = true;
-        for (float* channel : hostOutputs) whole = whole && channel != nullptr;
-
-        applyChanges(next, 0);
-        for (int32_t start = 0; start < numFrames;) {
-            int32_t end = next < numChanges ? changes[next].offset : numFrames;
-            if (!whole && end - start > spareFrames) end = start + spareFrames;
-            renderSegment(start, end);
-            start = end;
-            applyChanges(next, start);
-        }
-        return kResultOk;
-    } catch (...) {
-        silence(data);
-        return kInternalError;
-    }
+        sortByFrame(changes, numChanges);
+        segments.play(changes, numChanges);
+    });
+    return done ? kResultOk : kInternalError;
 }
 
 }  // namespace mpc::vst3

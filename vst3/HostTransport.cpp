@@ -1,7 +1,6 @@
 #include "vst3/HostTransport.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace mpc::vst3 {
 
@@ -26,16 +25,6 @@ HostPosition hostPositionOf(const ProcessContext& record) {
         position.beatsPerBar = record.timeSigNumerator * 4.0 / record.timeSigDenominator;
     }
     return position;
-}
-
-void HostTransport::begin(const ProcessContext* host, double sampleRate) {
-    if (host == nullptr) {
-        resetFollower(follower);
-        return;
-    }
-    ProcessContext record;
-    std::memcpy(&record, host, sizeof record);
-    followPosition(follower, hostPositionOf(record), sampleRate);
 }
 
 }  // namespace mpc::vst3

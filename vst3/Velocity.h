@@ -1,18 +1,10 @@
 #pragma once
-// A note-on's velocity, 0 to 1 in the format, as the 7-bit MIDI value: hosts
-// send MIDI velocity v as v / 127, and v * 127 rounded half away from zero
-// gives v back for every v. Beyond the range it is clamped; a velocity that
-// is not a number counts as 0, which, as in MIDI, starts no hit.
+// The framework's note velocity rule, under the name this adapter uses.
 
-#include <cmath>
-#include <cstdint>
+#include "core/NoteVelocity.h"
 
 namespace mpc::vst3 {
 
-inline uint8_t midiVelocity(float velocity) {
-    if (!(velocity > 0.0f)) return 0;
-    if (velocity >= 1.0f) return 127;
-    return static_cast<uint8_t>(std::lround(velocity * 127.0f));
-}
+using mpc::midiVelocity;
 
 }  // namespace mpc::vst3

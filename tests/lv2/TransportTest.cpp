@@ -8,14 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "core/HostTransport.h"
 #include "lv2/EventReader.h"
 
 namespace {
 
-using mpc::lv2::HostTransport;
+using mpc::HostTransport;
 using mpc::lv2::PositionUpdate;
 
 constexpr double kRate = 48000.0;
+
+void apply(HostTransport& transport, const PositionUpdate& update) {
+    transport.apply(hostPositionOf(update, transport.beatsPerBar()), kRate);
+}
 
 mpc::ProcessContext contextOf(const HostTransport& transport) {
     mpc::ProcessContext context{};
@@ -35,36 +40,30 @@ TEST(HostTransport, PositionsBecomeQuarterNotes) {
         PositionUpdate update;
         double ppq;
         double tempo;
-        double barStart;
-        int32_t numerator;
-        int32_t denominator;
     } cases[] = {
         {"bar and beat in 3/8", update([](PositionUpdate& u) {
              u.hasBar = u.hasBarBeat = u.hasBeatsPerBar = u.hasBeatUnit = u.hasBeatsPerMinute = true;
              u.bar = 2, u.barBeat = 1.5, u.beatsPerBar = 3, u.beatUnit = 8, u.beatsPerMinute = 180;
          }),
-         3.75, 90.0, 3.0, 3, 8},
+         3.75, 90.0},
         {"running beat before bar and beat", update([](PositionUpdate& u) {
              u.hasBeat = u.hasBar = u.hasBarBeat = u.hasBeatUnit = true;
              u.beat = 6.0, u.bar = 100, u.barBeat = 0, u.beatUnit = 2;
          }),
-         12.0, 120.0, 0.0, 4, 2},
+         12.0, 120.0},
         {"a bar before the first", update([](PositionUpdate& u) {
              u.hasBar = u.hasBarBeat = u.hasBeatsPerBar = true;
              u.bar = -1, u.barBeat = 3.5, u.beatsPerBar = 4;
          }),
-         -0.5, 120.0, -4.0, 4, 4},
+         -0.5, 120.0},
     };
     for (const auto& c : cases) {
         HostTransport transport;
-        transport.apply(c.update, kRate);
+        apply(transport, c.update);
         const mpc::ProcessContext context = contextOf(transport);
         EXPECT_TRUE(context.hasTransport && context.playing && context.ppqValid) << c.what;
         EXPECT_EQ(context.ppqPosition, c.ppq) << c.what;
         EXPECT_EQ(context.tempo, c.tempo) << c.what;
-        EXPECT_EQ(context.barStartPpq, c.barStart) << c.what;
-        EXPECT_EQ(context.timeSigNumerator, c.numerator) << c.what;
-        EXPECT_EQ(context.timeSigDenominator, c.denominator) << c.what;
     }
 }
 
@@ -72,8 +71,6 @@ TEST(HostTransport, NothingIsKnownBeforeTheFirstPosition) {
     const mpc::ProcessContext context = contextOf(HostTransport());
     EXPECT_FALSE(context.hasTransport || context.playing || context.tempoValid || context.ppqValid);
     EXPECT_EQ(context.tempo, 120.0);
-    EXPECT_EQ(context.timeSigNumerator, 4);
-    EXPECT_EQ(context.timeSigDenominator, 4);
 }
 
 TEST(HostTransport, FramesAdvanceThePositionAtTheSpeedOfTheirTime) {
@@ -81,15 +78,14 @@ TEST(HostTransport, FramesAdvanceThePositionAtTheSpeedOfTheirTime) {
     PositionUpdate start;
     start.hasSpeed = start.hasBeat = start.hasBeatsPerMinute = start.hasFrame = true;
     start.speed = 1.0, start.beat = 1.0, start.beatsPerMinute = 120.0, start.frame = 1000.0;
-    transport.apply(start, kRate);
+    apply(transport, start);
     transport.advance(48000);
     EXPECT_EQ(contextOf(transport).ppqPosition, 3.0);
-    EXPECT_EQ(contextOf(transport).samplePosition, 49000.0);
 
     // A speed alone keeps the position and changes how it moves on.
     PositionUpdate half;
     half.hasSpeed = true, half.speed = 0.5;
-    transport.apply(half, kRate);
+    apply(transport, half);
     EXPECT_EQ(contextOf(transport).ppqPosition, 3.0);
     EXPECT_EQ(contextOf(transport).tempo, 60.0);
     transport.advance(48000);
@@ -97,7 +93,7 @@ TEST(HostTransport, FramesAdvanceThePositionAtTheSpeedOfTheirTime) {
 
     PositionUpdate stop;
     stop.hasSpeed = true, stop.speed = 0.0;
-    transport.apply(stop, kRate);
+    apply(transport, stop);
     transport.advance(48000);
     const mpc::ProcessContext stopped = contextOf(transport);
     EXPECT_FALSE(stopped.playing);

@@ -3,7 +3,8 @@
 # target (readelf reads every ELF machine):
 #   check-module.sh elf MODULE CLASS MACHINE   e.g. elf TUNDRIX.so ELF64 AArch64
 #   check-module.sh hard-float MODULE          32-bit ARM: VFP arguments, no Advanced SIMD
-#   check-module.sh exports MODULE SYMBOL...   the SYMBOLs are the only functions it exports
+#   check-module.sh exports MODULE SYMBOL...   the SYMBOLs are the only symbols it exports, each a
+#                                              function, or a record where written SYMBOL:object
 #   check-module.sh text-relocations MODULE
 #   check-module.sh needed MODULE              libc, libm and the loader only
 #   check-module.sh undefined MODULE           every strong import is a versioned glibc symbol
@@ -58,16 +59,20 @@ hard-float)
 exports)
   shift 2
   [ $# -gt 0 ] || fail "no exported symbol named"
-  expected=$(printf '%s\n' "$@" | sort)
+  expected=$(printf '%s\n' "${@%:object}" | sort)
   # The linker's own section markers are not exports.
   exported=$(dynamic_symbols | awk '$1 != "UND" && ($2 == "GLOBAL" || $2 == "WEAK") { print $4 }' |
     grep -Ev '^(_init|_fini|_edata|_end|__bss_start|__bss_start__|__bss_end__|__end__|_bss_end__)$' | sort || true)
   [ "$exported" = "$expected" ] || fail "exports are not exactly $*:"$'\n'"$exported"
   symbols=$(dynamic_symbols)
   for symbol in "$@"; do
-    grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$symbols" || fail "$symbol is not a global function"
+    if [ "${symbol%:object}" != "$symbol" ]; then
+      grep -Eq "^[0-9]+ GLOBAL OBJECT ${symbol%:object}\$" <<<"$symbols" || fail "${symbol%:object} is not a global record"
+    else
+      grep -Eq "^[0-9]+ GLOBAL FUNC $symbol\$" <<<"$symbols" || fail "$symbol is not a global function"
+    fi
   done
-  echo "exports $* only"
+  echo "exports ${*%:object} only"
   ;;
 text-relocations)
   if grep -q TEXTREL <<<"$("$readelf" -d "$module")"; then

@@ -456,6 +456,7 @@ TEST_F(Adapter, FailuresInsideThePluginStayInside) {
     effect->processReplacing(effect, nullptr, outputs, 32);
     EXPECT_EQ(probe->blocks, 0);
     EXPECT_EQ(stale, std::vector<float>(32, 0.0f)) << "a failed block leaves silence, not the host's old buffer";
+    EXPECT_EQ(probe->failedBlocks(), 1u);
 
     probe->failure = Failure::Process;
     host::EventList notes;
@@ -464,6 +465,7 @@ TEST_F(Adapter, FailuresInsideThePluginStayInside) {
     block();
     EXPECT_EQ(probe->blocks, 1);
     EXPECT_EQ(static_cast<vst::Instance*>(effect->object)->numMidiIn, 0) << "a failed block's MIDI is not replayed";
+    EXPECT_EQ(probe->failedBlocks(), 2u);
 
     probe->failure = Failure::None;
     block();

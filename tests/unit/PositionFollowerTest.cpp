@@ -76,7 +76,6 @@ TEST(PositionFollower, AFrameThatTellsThePositionReplacesItsRounding) {
         p.hasFrame = true, p.frame = 100000.0;
         mpc::followPosition(follower, p, kRate);
         EXPECT_EQ(contextOf(follower).ppqPosition, c.expected) << c.what;
-        EXPECT_EQ(contextOf(follower).samplePosition, 100000.0) << c.what;
     }
 }
 
@@ -91,7 +90,6 @@ TEST(PositionFollower, AHostWithoutAPositionLeavesThePatternStill) {
     EXPECT_TRUE(context.hasTransport);
     EXPECT_FALSE(context.playing);
     EXPECT_FALSE(context.ppqValid);
-    EXPECT_EQ(context.samplePosition, 5256.0);
 }
 
 }  // namespace

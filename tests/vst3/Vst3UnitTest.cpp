@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "core/HostTransport.h"
 #include "vst3/HostTransport.h"
 #include "vst3/Utf16.h"
 #include "vst3/Velocity.h"
@@ -56,9 +57,8 @@ TEST(Vst3Text, Utf16RoundTripsAndCutsAtWholeCharacters) {
 
 TEST(Vst3Transport, HostRecordsReachTheFollowerAndItCountsWithinAndBetweenBlocks) {
     constexpr double kRate = 48000.0;
-    HostTransport transport;
+    mpc::HostTransport transport;
     mpc::ProcessContext context{};
-    transport.begin(nullptr, kRate);
     transport.fill(context, kRate);
     EXPECT_FALSE(context.hasTransport);
     EXPECT_FALSE(context.playing);
@@ -71,23 +71,19 @@ TEST(Vst3Transport, HostRecordsReachTheFollowerAndItCountsWithinAndBetweenBlocks
     host.projectTimeSamples = 1000;
     host.timeSigNumerator = 3;
     host.timeSigDenominator = 4;
-    transport.begin(&host, kRate);
+    transport.apply(hostPositionOf(host), kRate);
     transport.fill(context, kRate);
     EXPECT_TRUE(context.hasTransport && context.playing && context.tempoValid && context.ppqValid);
     EXPECT_EQ(context.tempo, 150.0);
     EXPECT_EQ(context.ppqPosition, 7.5);
-    EXPECT_EQ(context.barStartPpq, 6.0);
-    EXPECT_EQ(context.samplePosition, 1000.0);
-    EXPECT_EQ(context.timeSigNumerator, 3);
     // Later in the block, and at the next block the host's exact position.
     transport.advance(960);
     transport.fill(context, kRate);
     EXPECT_EQ(context.ppqPosition, 7.5 + 960.0 * 150.0 / (60.0 * kRate));
-    EXPECT_EQ(context.samplePosition, 1960.0);
     transport.advance(64);
     host.projectTimeMusic = 7.5 + 1024.0 * 150.0 / (60.0 * kRate);
     host.projectTimeSamples = 2024;
-    transport.begin(&host, kRate);
+    transport.apply(hostPositionOf(host), kRate);
     transport.fill(context, kRate);
     EXPECT_EQ(context.ppqPosition, host.projectTimeMusic);
 
@@ -97,7 +93,7 @@ TEST(Vst3Transport, HostRecordsReachTheFollowerAndItCountsWithinAndBetweenBlocks
         transport.advance(333);
         exact += 333.0 * 150.0 / (60.0 * kRate);
         host.projectTimeMusic = std::round(exact * 1920.0) / 1920.0;
-        transport.begin(&host, kRate);
+        transport.apply(hostPositionOf(host), kRate);
         transport.fill(context, kRate);
         EXPECT_NEAR(context.ppqPosition, exact, 1e-9) << block;
     }
@@ -108,19 +104,18 @@ TEST(Vst3Transport, HostRecordsReachTheFollowerAndItCountsWithinAndBetweenBlocks
     stopped.projectTimeMusic = 3.0;
     stopped.tempo = std::nan("");
     transport.reset();
-    transport.begin(&stopped, kRate);
+    transport.apply(hostPositionOf(stopped), kRate);
     transport.advance(500);
     transport.fill(context, kRate);
     EXPECT_FALSE(context.playing);
     EXPECT_FALSE(context.tempoValid);
     EXPECT_EQ(context.tempo, 120.0);
     EXPECT_EQ(context.ppqPosition, 3.0);
-    EXPECT_EQ(context.timeSigNumerator, 4);
 
     ProcessContext broken = host;
     broken.projectTimeMusic = std::numeric_limits<double>::infinity();
     transport.reset();
-    transport.begin(&broken, kRate);
+    transport.apply(hostPositionOf(broken), kRate);
     transport.fill(context, kRate);
     EXPECT_FALSE(context.ppqValid);
     EXPECT_EQ(context.ppqPosition, 0.0);

@@ -1,0 +1,121 @@
+#pragma once
+// One CLAP instance over one framework plug-in: the plug-in record the host
+// holds, and what the function tables of the record and its extensions do.
+//
+// Threads, as the format rules them: init, destroy, activate, deactivate,
+// state, preset loading and every other extension call on the main thread;
+// start_processing, stop_processing, reset and process on the audio thread,
+// as is params.flush while active (on the main thread while inactive). A
+// host that offers the thread check has a main-thread call from any other
+// thread refused. Nothing on the audio thread allocates, locks or calls the host.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "clap/HostTransport.h"
+#include "clap/abi/Entry.h"
+#include "clap/abi/Events.h"
+#include "clap/abi/Extensions.h"
+#include "core/BlockRunner.h"
+#include "core/Plugin.h"
+
+namespace mpc::clap {
+
+// Parameter values and transports one block can carry; later ones are dropped.
+constexpr int32_t kMaxChangePoints = 4096;
+constexpr int32_t kMaxTransports = 64;
+// The most events a block reads, whatever count its list claims: room for
+// every change point and MIDI message a block keeps, and as many again.
+constexpr uint32_t kMaxEventsRead = 2 * (kMaxChangePoints + kMaxMidiMessages);
+constexpr int32_t kMaxChannels = 4;
+// The least room of the buffers that stand in for channels the host left out.
+constexpr int32_t kSpareFrames = 1024;
+
+class Instance final : private BlockHost {
+public:
+    explicit Instance(const HostRecord* host);
+    ~Instance();
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    const PluginRecord* record() const { return &record_; }
+    // The instance behind a record the host hands back; null for a record
+    // that is not one of ours.
+    static Instance* of(const PluginRecord* record);
+
+    bool init();
+    bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate();
+    bool startProcessing();
+    void stopProcessing();
+    void reset();
+    ProcessStatus process(const Process* process);
+    void onMainThread() {}
+
+    // params
+    uint32_t paramCount() const;
+    bool paramInfo(uint32_t index, ParamInfo* info) const;
+    bool paramValue(Id id, double* value) const;
+    bool valueToText(Id id, double value, char* buffer, uint32_t capacity) const;
+    bool textToValue(Id id, const char* text, double* value) const;
+    void flush(const InputEvents* in);
+
+    // state and presets
+    bool save(const OutputStream* stream);
+    bool load(const InputStream* stream);
+    bool loadPreset(uint32_t locationKind, const char* location, const char* loadKey);
+
+    uint32_t latency() const;
+    uint32_t tail() const;
+    bool onMain() const;
+    bool isActive() const { return active.load(); }
+    Plugin& plugin() { return *object; }
+
+private:
+    struct ChangePoint {
+        uint32_t frame;
+        int32_t index;      // the plug-in's parameter, or -1 for a transport
+        float plain;        // the parameter's plain value
+        int32_t transport;  // into positions
+    };
+
+    bool isParameter(Id id) const { return id < static_cast<Id>(object->numParameters()); }
+    void readEvents(const InputEvents* in, uint32_t numFrames, bool forFlush);
+    void addNote(const NoteEvent& note, uint32_t numFrames);
+    void addMidi(const MidiEvent& event, uint32_t numFrames);
+    void addChange(const ChangePoint& change);
+    void applyChange(const ChangePoint& change);
+    void findOutputs(const Process& process);
+    void silence(uint32_t numFrames);
+    void renderSegment(uint32_t start, uint32_t end);
+    void fillTransport(ProcessContext& context) override;
+    void tellHostValuesChanged();
+
+    PluginRecord record_;
+    const HostRecord* host;
+    const void* hostParams = nullptr;
+    const void* hostThreadCheck = nullptr;
+    const void* hostPresetLoad = nullptr;
+    std::unique_ptr<Plugin> object;
+    bool initialized = false;
+    std::atomic<bool> active{false};
+    std::atomic<bool> processing{false};
+
+    // Audio thread only (and the main thread while inactive).
+    HostTransport transport;
+    MidiMessage midi[kMaxMidiMessages] = {};
+    int32_t numMidi = 0;
+    int32_t midiCursor = 0;
+    ChangePoint changes[kMaxChangePoints] = {};
+    int32_t numChanges = 0;
+    HostPosition positions[kMaxTransports] = {};
+    int32_t numPositions = 0;
+    std::vector<float> spare;  // kMaxChannels runs of spareFrames
+    int32_t spareFrames = 0;
+    float* hostOutputs[kMaxChannels] = {};
+    float* segmentOutputs[kMaxChannels] = {};
+};
+
+}  // namespace mpc::clap

@@ -1,0 +1,151 @@
+// A host call in blocks between its changes.
+
+#include "core/SegmentLoop.h"
+
+#include <cstddef>
+#include <limits>
+
+namespace mpc {
+
+namespace {
+
+constexpr uint8_t kControlChange = 0xB0;
+constexpr uint8_t kAllSoundOff = 120;
+
+// At one frame a value holds before the MIDI there plays.
+int32_t rankOf(const TimedChange& change) {
+    return change.kind == TimedChange::kParameter || change.kind == TimedChange::kPlainParameter ? 0 : 1;
+}
+
+bool before(const TimedChange& a, const TimedChange& b) {
+    return a.frame < b.frame || (a.frame == b.frame && rankOf(a) < rankOf(b));
+}
+
+}  // namespace
+
+void sortByFrame(TimedChange* changes, int32_t count) {
+    for (int32_t i = 1; i < count; ++i) {
+        const TimedChange change = changes[i];
+        int32_t j = i;
+        while (j > 0 && before(change, changes[j - 1])) {
+            changes[j] = changes[j - 1];
+            --j;
+        }
+        changes[j] = change;
+    }
+}
+
+SegmentLoop::SegmentLoop(Plugin& plugin)
+    : plugin(plugin),
+      segmentInputs(static_cast<size_t>(plugin.numInputs > 0 ? plugin.numInputs : 0), nullptr),
+      segmentOutputs(static_cast<size_t>(plugin.numOutputs > 0 ? plugin.numOutputs : 0), nullptr) {}
+
+void SegmentLoop::reserveSpare(int32_t frames) {
+    if (frames <= spareFrames) return;
+    spare.assign(segmentOutputs.size() * static_cast<size_t>(frames), 0.0f);
+    spareFrames = frames;
+}
+
+void SegmentLoop::begin(float* const* inputs, float* const* outputs, int32_t numFrames) {
+    hostInputs = inputs;
+    hostOutputs = outputs;
+    callFrames = numFrames;
+    start = 0;
+    numMidi = 0;
+    // A block renders a missing channel into the spare room, so no block is longer than that room.
+    longest = std::numeric_limits<int32_t>::max();
+    if (spareFrames > 0) {
+        for (size_t c = 0; c < segmentOutputs.size(); ++c) {
+            if (outputs == nullptr || outputs[c] == nullptr) longest = spareFrames;
+        }
+    }
+}
+
+void SegmentLoop::finish() {
+    renderTo(callFrames);
+    numMidi = 0;
+}
+
+void SegmentLoop::renderTo(int32_t frame) {
+    if (frame > callFrames) frame = callFrames;
+    if (frame <= start) return;
+    while (frame - start > longest) renderBlock(start + longest);
+    renderBlock(frame);
+}
+
+void SegmentLoop::renderBefore(int32_t frame) {
+    if (frame >= callFrames) frame = callFrames - 1;
+    if (frame < start) return;
+    while (frame - start >= longest) renderBlock(start + longest);
+}
+
+void SegmentLoop::renderBlock(int32_t end) {
+    for (size_t c = 0; c < segmentInputs.size(); ++c) {
+        float* channel = hostInputs == nullptr ? nullptr : hostInputs[c];
+        segmentInputs[c] = channel == nullptr ? nullptr : channel + start;
+    }
+    for (size_t c = 0; c < segmentOutputs.size(); ++c) {
+        float* channel = hostOutputs == nullptr ? nullptr : hostOutputs[c];
+        if (channel != nullptr) {
+            segmentOutputs[c] = channel + start;
+        } else {
+            segmentOutputs[c] = spareFrames > 0 ? spare.data() + c * static_cast<size_t>(spareFrames) : nullptr;
+        }
+    }
+    float** inputs = segmentInputs.empty() ? nullptr : segmentInputs.data();
+    const int32_t frames = end - start;
+    runBlock(plugin, Block{inputs, segmentOutputs.data(), frames, pending, numMidi, start}, *this);
+    numMidi = 0;
+    hostTransport.advance(frames);
+    start = end;
+}
+
+void SegmentLoop::fillTransport(ProcessContext& context) {
+    hostTransport.fill(context, plugin.sampleRate);
+}
+
+void SegmentLoop::parameter(int32_t frame, int32_t index, float normalized) {
+    renderTo(frame);
+    plugin.setParameterNormalized(index, normalized);
+}
+
+void SegmentLoop::plainParameter(int32_t frame, int32_t index, float plainValue) {
+    renderTo(frame);
+    plugin.setParameterPlain(index, plainValue);
+}
+
+void SegmentLoop::position(int32_t frame, const HostPosition& position) {
+    renderTo(frame);
+    hostTransport.apply(position, plugin.sampleRate);
+}
+
+void SegmentLoop::midi(const MidiMessage& message) {
+    renderBefore(message.frame);
+    if (numMidi < kMaxMidiMessages) pending[numMidi++] = message;
+}
+
+void SegmentLoop::silence(int32_t frame) {
+    midi(MidiMessage{frame, kControlChange, kAllSoundOff, 0, 3});
+}
+
+void SegmentLoop::play(const TimedChange* changes, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const TimedChange& change = changes[i];
+        switch (change.kind) {
+            case TimedChange::kParameter:
+                parameter(change.frame, change.index, change.value);
+                break;
+            case TimedChange::kPlainParameter:
+                plainParameter(change.frame, change.index, change.value);
+                break;
+            case TimedChange::kSilence:
+                silence(change.frame);
+                break;
+            case TimedChange::kMidi:
+                midi(change.midi);
+                break;
+        }
+    }
+}
+
+}  // namespace mpc

@@ -1,0 +1,101 @@
+#pragma once
+// One host call rendered in blocks between the frames where something
+// changes: a parameter value or a transport position holds from its own
+// frame, so what comes before it is rendered first. MIDI and silence requests
+// join the block that is being gathered. Adapters whose hosts place changes
+// inside a call (LV2's atoms, VST 3's parameter queues, CLAP's event list)
+// feed them here in order and leave the blocks to the loop, which runs each
+// through runBlock and keeps the host's transport between them.
+//
+// Changes fed out of order are not reordered: a change before the frames
+// already rendered applies at once, MIDI outside the block plays at its
+// edges. The floating-point mode is the caller's; each block sets its own.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/BlockRunner.h"
+#include "core/HostTransport.h"
+#include "core/Plugin.h"
+#include "core/ProcessContext.h"
+
+namespace mpc {
+
+// One change of a host call, for adapters that gather and sort them first.
+struct TimedChange {
+    enum Kind : uint8_t { kParameter, kPlainParameter, kSilence, kMidi };
+    int32_t frame;
+    Kind kind;
+    int32_t index;  // the parameter
+    float value;    // normalized (kParameter) or plain (kPlainParameter)
+    MidiMessage midi;
+};
+
+// Orders changes by frame, keeping the order of those at one frame.
+void sortByFrame(TimedChange* changes, int32_t count);
+
+class SegmentLoop final : private BlockHost {
+public:
+    // Host thread: room for the plug-in's channels.
+    explicit SegmentLoop(Plugin& plugin);
+
+    // Host thread: room in which channels the host leaves out are rendered,
+    // at most this many frames at a time. Without it they stay null.
+    void reserveSpare(int32_t frames);
+
+    HostTransport& transport() { return hostTransport; }
+
+    // Audio thread: one host call of numFrames (0 or more) over the host's
+    // channels (inputs may be null, a channel may be null). feed(loop) calls
+    // the feeding functions below, in the order the host placed its changes.
+    // A call that fails silences every output of the call, drops its MIDI,
+    // is counted by the plug-in and returns false.
+    template <typename Feed>
+    bool run(float* const* inputs, float* const* outputs, int32_t numFrames, Feed&& feed) noexcept {
+        try {
+            begin(inputs, outputs, numFrames);
+            feed(*this);
+            finish();
+            return true;
+        } catch (...) {
+            failBlock(plugin, inputs, outputs, numFrames, numMidi);
+            return false;
+        }
+    }
+
+    // Feeding, inside run only.
+    void parameter(int32_t frame, int32_t index, float normalized);
+    void plainParameter(int32_t frame, int32_t index, float plainValue);
+    void position(int32_t frame, const HostPosition& position);
+    void midi(const MidiMessage& message);
+    // All sound off (controller 120), as a host's loop restart asks for.
+    void silence(int32_t frame);
+    void play(const TimedChange* changes, int32_t count);
+
+private:
+    void begin(float* const* inputs, float* const* outputs, int32_t numFrames);
+    void finish();
+    // Renders up to frame, in blocks of at most the spare room where a channel is missing.
+    void renderTo(int32_t frame);
+    // Renders the blocks before the one that holds frame.
+    void renderBefore(int32_t frame);
+    void renderBlock(int32_t end);
+    void fillTransport(ProcessContext& context) override;
+
+    Plugin& plugin;
+    HostTransport hostTransport;
+    std::vector<float> spare;
+    int32_t spareFrames = 0;
+    std::vector<float*> segmentInputs;
+    std::vector<float*> segmentOutputs;
+    // The call being rendered.
+    float* const* hostInputs = nullptr;
+    float* const* hostOutputs = nullptr;
+    int32_t callFrames = 0;
+    int32_t start = 0;
+    int32_t longest = 0;  // the most frames one block may have
+    MidiMessage pending[kMaxMidiMessages] = {};
+    int32_t numMidi = 0;
+};
+
+}  // namespace mpc
