@@ -14,7 +14,10 @@ constexpr uint8_t kAllSoundOff = 120;
 
 // At one frame a value holds before the MIDI there plays.
 int32_t rankOf(const TimedChange& change) {
-    return change.kind == TimedChange::kParameter || change.kind == TimedChange::kPlainParameter ? 0 : 1;
+    return change.kind == TimedChange::kParameter || change.kind == TimedChange::kPlainParameter ||
+                   change.kind == TimedChange::kProgram
+               ? 0
+               : 1;
 }
 
 bool before(const TimedChange& a, const TimedChange& b) {
@@ -114,6 +117,11 @@ void SegmentLoop::plainParameter(int32_t frame, int32_t index, float plainValue)
     plugin.setParameterPlain(index, plainValue);
 }
 
+void SegmentLoop::program(int32_t frame, int32_t program) {
+    renderTo(frame);
+    plugin.setProgram(program);
+}
+
 void SegmentLoop::position(int32_t frame, const HostPosition& position) {
     renderTo(frame);
     hostTransport.apply(position, plugin.sampleRate);
@@ -137,6 +145,9 @@ void SegmentLoop::play(const TimedChange* changes, int32_t count) {
                 break;
             case TimedChange::kPlainParameter:
                 plainParameter(change.frame, change.index, change.value);
+                break;
+            case TimedChange::kProgram:
+                program(change.frame, change.index);
                 break;
             case TimedChange::kSilence:
                 silence(change.frame);

@@ -23,10 +23,10 @@ namespace mpc {
 
 // One change of a host call, for adapters that gather and sort them first.
 struct TimedChange {
-    enum Kind : uint8_t { kParameter, kPlainParameter, kSilence, kMidi };
+    enum Kind : uint8_t { kParameter, kPlainParameter, kProgram, kSilence, kMidi };
     int32_t frame;
     Kind kind;
-    int32_t index;  // the parameter
+    int32_t index;  // the parameter, or the program
     float value;    // normalized (kParameter) or plain (kPlainParameter)
     MidiMessage midi;
 };
@@ -66,6 +66,9 @@ public:
     // Feeding, inside run only.
     void parameter(int32_t frame, int32_t index, float normalized);
     void plainParameter(int32_t frame, int32_t index, float plainValue);
+    // The plug-in's program, loaded as setProgram loads it, its reset before
+    // the block from frame on.
+    void program(int32_t frame, int32_t program);
     void position(int32_t frame, const HostPosition& position);
     void midi(const MidiMessage& message);
     // All sound off (controller 120), as a host's loop restart asks for.
