@@ -142,8 +142,8 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
                 changes[numChanges++] = TimedChange{offset, TimedChange::kProgram, chosen, 0.0f, {}};
                 reportSound(chosen, offset);
             } else {
-                changes[numChanges++] = TimedChange{offset, TimedChange::kParameter, static_cast<int32_t>(id),
-                                                    static_cast<float>(value), {}};
+                changes[numChanges++] = TimedChange{
+                    offset, TimedChange::kParameter, static_cast<int32_t>(id), static_cast<float>(value), {}};
             }
             ++numPoints;
         }

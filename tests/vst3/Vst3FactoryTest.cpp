@@ -13,7 +13,7 @@
 namespace {
 
 using namespace vst3test;
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 std::string narrow(const char16* text, size_t capacity) {
     std::string out;

@@ -16,7 +16,7 @@
 namespace {
 
 using namespace vst3test;
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 const char* id(const Uid& uid) {
     return reinterpret_cast<const char*>(uid.bytes);

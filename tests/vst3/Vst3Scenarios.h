@@ -86,12 +86,12 @@ inline Channels renderVst3(const host::vst3::Vst3Module& module, const Scenario&
                            Given given = Given::BeforeStart) {
     const std::vector<float> values = valuesOf(scenario);
     host::vst3::Vst3Instance instance(module);
-    if (given == Given::BeforeStart && instance.setState(stateOf(scenario)) != mpc::vst3::kResultOk) std::abort();
+    if (given == Given::BeforeStart && instance.setState(stateOf(scenario)) != host::vst3::kResultOk) std::abort();
     instance.start(kRate, blockSize);
     return instance.render(scenario.frames, blockSize, [&](int64_t first, int32_t frames) {
         if (first == 0 && given == Given::InFirstBlock) {
             for (size_t i = 0; i < values.size(); ++i) {
-                instance.changes.add(static_cast<mpc::vst3::ParamID>(i), 0, values[i]);
+                instance.changes.add(static_cast<host::vst3::ParamID>(i), 0, values[i]);
             }
         }
         if (scenario.playing) {
@@ -120,9 +120,9 @@ inline std::vector<float> stateValues(const std::vector<uint8_t>& chunk) {
     return values;
 }
 
-inline std::vector<float> processorValues(mpc::vst3::IComponent* component) {
+inline std::vector<float> processorValues(host::vst3::IComponent* component) {
     host::vst3::MemoryStream stream;
-    if (component->getState(&stream) != mpc::vst3::kResultOk) return {};
+    if (component->getState(&stream) != host::vst3::kResultOk) return {};
     return stateValues(stream.bytes);
 }
 

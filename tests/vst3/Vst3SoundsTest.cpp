@@ -21,7 +21,7 @@
 namespace {
 
 using namespace vst3test;
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 constexpr ParamID kLevel = 0;
 constexpr ParamID kGhost = 2;

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace vst3test;
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 const Scenario& custom() {
     static const Scenario scenario = referenceScenarios()[11];

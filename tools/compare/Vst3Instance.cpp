@@ -8,7 +8,7 @@
 
 namespace compare::vst3 {
 
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 std::unique_ptr<InstanceUnderTest> Vst3Module::instantiate() const {
     try {

@@ -45,7 +45,7 @@ private:
 
     std::unique_ptr<host::vst3::Vst3Instance> instance;
     int32_t numParameters = 0;
-    mpc::vst3::ParamID silence = 0;
+    host::vst3::ParamID silence = 0;
     // The last value the host gave each parameter since the last block.
     std::vector<float> pending;
     std::vector<bool> isPending;

@@ -11,12 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "vst3/abi/ControllerInterfaces.h"
-#include "vst3/abi/ProcessorInterfaces.h"
+#include "tools/host/Vst3Interfaces.h"
 
 namespace host::vst3 {
-
-using namespace mpc::vst3;
 
 // The three FUnknown slots of an object that the host owns itself.
 template <typename Face>
