@@ -22,6 +22,9 @@ namespace mpc {
 
 // The most MIDI messages one block carries in either direction.
 constexpr int32_t kMaxMidiMessages = 1024;
+// The longest block a host may announce; adapters refuse more before they
+// make room for it.
+constexpr int32_t kMaxBlockFrames = 1 << 16;
 
 // A parameter's value cell: one 32-bit float, read and written whole.
 using ParameterCell = std::atomic<float>;

@@ -26,15 +26,28 @@ bool before(const TimedChange& a, const TimedChange& b) {
 
 }  // namespace
 
-void sortByFrame(TimedChange* changes, int32_t count) {
-    for (int32_t i = 1; i < count; ++i) {
-        const TimedChange change = changes[i];
-        int32_t j = i;
-        while (j > 0 && before(change, changes[j - 1])) {
-            changes[j] = changes[j - 1];
-            --j;
+// Merges runs of doubling width from one array into the other; of two
+// changes that neither comes before, the left one's run goes first.
+void sortByFrame(TimedChange* changes, int32_t count, TimedChange* scratch) {
+    TimedChange* from = changes;
+    TimedChange* to = scratch;
+    for (int32_t width = 1; width < count; width *= 2) {
+        for (int32_t low = 0; low < count; low += 2 * width) {
+            const int32_t middle = count - low > width ? low + width : count;
+            const int32_t high = count - middle > width ? middle + width : count;
+            int32_t left = low;
+            int32_t right = middle;
+            for (int32_t out = low; out < high; ++out) {
+                const bool takeRight = right < high && (left >= middle || before(from[right], from[left]));
+                to[out] = takeRight ? from[right++] : from[left++];
+            }
         }
-        changes[j] = change;
+        TimedChange* const swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from != changes) {
+        for (int32_t i = 0; i < count; ++i) changes[i] = from[i];
     }
 }
 

@@ -31,8 +31,9 @@ struct TimedChange {
     MidiMessage midi;
 };
 
-// Orders changes by frame, keeping the order of those at one frame.
-void sortByFrame(TimedChange* changes, int32_t count);
+// Orders changes by frame, keeping the order of those at one frame, in
+// count log count steps whatever order they come in; scratch holds count.
+void sortByFrame(TimedChange* changes, int32_t count, TimedChange* scratch);
 
 class SegmentLoop final : private BlockHost {
 public:

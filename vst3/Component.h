@@ -159,6 +159,7 @@ private:
     void collectEvents(IEventList* events, int32_t numFrames);
     void collectChanges(IParameterChanges* changes, int32_t numFrames);
     void readContext(const ProcessContext* host);
+    void markSilence(const ProcessData& data);
     void findOutputs(const ProcessData& data);
     void silence(const ProcessData& data);
 
@@ -178,6 +179,7 @@ private:
     SegmentLoop loop;
     IParameterChanges* outputChanges = nullptr;  // the block's, or null
     TimedChange changes[kMaxChangePoints + kMaxMidiMessages] = {};
+    TimedChange sorting[kMaxChangePoints + kMaxMidiMessages] = {};
     int32_t numChanges = 0;
     int32_t numPoints = 0;  // parameter change points among the changes
     int32_t numMidi = 0;    // notes and silence requests among them

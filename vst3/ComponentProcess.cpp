@@ -67,7 +67,8 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
     ProcessSetup asked;
     std::memcpy(&asked, &setup, sizeof asked);
     if (asked.symbolicSampleSize != kSample32) return kResultFalse;
-    if (!std::isfinite(asked.sampleRate) || asked.sampleRate <= 0.0 || asked.maxSamplesPerBlock <= 0) {
+    if (!std::isfinite(asked.sampleRate) || asked.sampleRate <= 0.0 || asked.maxSamplesPerBlock <= 0 ||
+        asked.maxSamplesPerBlock > kMaxBlockFrames) {
         return kInvalidArgument;
     }
     try {
@@ -89,12 +90,15 @@ tresult Component::setProcessing(TBool) {
     return initialized.load() ? kResultOk : kNotInitialized;
 }
 
+// The host's lists are read as far as the room kept for them, and no
+// further than their first missing or failing item, whatever they claim.
 void Component::collectEvents(IEventList* events, int32_t numFrames) {
     if (events == nullptr) return;
-    const int32_t count = events->getEventCount();
+    const int32_t claimed = events->getEventCount();
+    const int32_t count = claimed < kMaxMidiMessages ? claimed : kMaxMidiMessages;
     for (int32_t i = 0; i < count && numMidi < kMaxMidiMessages; ++i) {
         Event event{};
-        if (events->getEvent(i, event) != kResultOk) continue;
+        if (events->getEvent(i, event) != kResultOk) break;
         if (event.type != kNoteOnEvent || event.busIndex != 0) continue;
         const int32_t frame = clampFrame(event.sampleOffset, numFrames);
         const int16_t channel = event.noteOn.channel;
@@ -112,19 +116,23 @@ void Component::collectEvents(IEventList* events, int32_t numFrames) {
 
 void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
     if (list == nullptr) return;
-    const int32_t queues = list->getParameterCount();
-    for (int32_t q = 0; q < queues; ++q) {
+    // Every queue holds a point at the least: no more queues than points.
+    const int32_t claimed = list->getParameterCount();
+    const int32_t queues = claimed < kMaxChangePoints ? claimed : kMaxChangePoints;
+    int32_t examined = 0;
+    for (int32_t q = 0; q < queues && examined < kMaxChangePoints; ++q) {
         IParamValueQueue* queue = list->getParameterData(q);
-        if (queue == nullptr) continue;
+        if (queue == nullptr) break;
         const ParamID id = queue->getParameterId();
         const bool silence = id == kSilenceParamId;
         const bool sound = id == kProgramParamId && numSounds() > 0;
         if (!silence && !sound && !isParameter(id)) continue;
         const int32_t points = queue->getPointCount();
-        for (int32_t p = 0; p < points; ++p) {
+        for (int32_t p = 0; p < points && examined < kMaxChangePoints; ++p, ++examined) {
             int32_t offset = 0;
             ParamValue value = 0.0;
-            if (queue->getPoint(p, offset, value) != kResultOk || std::isnan(value)) continue;
+            if (queue->getPoint(p, offset, value) != kResultOk) break;
+            if (std::isnan(value)) continue;
             offset = numFrames > 0 ? clampFrame(offset, numFrames) : 0;
             if (silence) {
                 // Every point is one controller message, as the host got it.
@@ -175,6 +183,27 @@ void Component::readContext(const ProcessContext* host) {
     loop.position(0, hostPositionOf(record));
 }
 
+// Each output bus says which of its channels hold exact silence; the
+// samples are as they were rendered.
+void Component::markSilence(const ProcessData& data) {
+    if (data.outputs == nullptr || data.numSamples < 1) return;
+    const int32_t buses = data.numOutputs < 2 ? data.numOutputs : 2;
+    unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
+    for (int32_t b = 0; b < buses; ++b) {
+        uint64_t flags = 0;
+        for (int32_t c = 0; c < 2; ++c) {
+            const float* channel = hostOutputs[2 * b + c];
+            if (channel == nullptr) continue;
+            int32_t i = 0;
+            while (i < data.numSamples && channel[i] == 0.0f) ++i;
+            if (i == data.numSamples) flags |= uint64_t{1} << c;
+        }
+        std::memcpy(
+            records + static_cast<size_t>(b) * sizeof(AudioBusBuffers) + offsetof(AudioBusBuffers, silenceFlags),
+            &flags, sizeof flags);
+    }
+}
+
 // The host's output channels, read from its bus records; null where it gave none.
 void Component::findOutputs(const ProcessData& data) {
     for (float*& channel : hostOutputs) channel = nullptr;
@@ -200,6 +229,7 @@ void Component::silence(const ProcessData& data) {
     for (float* channel : hostOutputs) {
         if (channel != nullptr) std::memset(channel, 0, static_cast<size_t>(data.numSamples) * sizeof(float));
     }
+    markSilence(data);
 }
 
 tresult Component::process(ProcessData& hostData) {
@@ -231,9 +261,10 @@ tresult Component::process(ProcessData& hostData) {
             collectEvents(data.inputEvents, numFrames);
             readContext(data.processContext);
         }
-        sortByFrame(changes, numChanges);
+        sortByFrame(changes, numChanges, sorting);
         segments.play(changes, numChanges);
     });
+    markSilence(data);
     return done ? kResultOk : kInternalError;
 }
 

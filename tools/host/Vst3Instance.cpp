@@ -125,7 +125,10 @@ tresult Vst3Instance::processInto(float* const* channels, int32_t numFrames) {
     data.outputParameterChanges = &outputChanges;
     data.inputEvents = &events;
     data.processContext = sendsContext ? &context : nullptr;
+    // Flags the plug-in leaves alone read as not silent.
+    for (AudioBusBuffers& bus : buses) bus.silenceFlags = 0x5A5A5A5A5A5A5A5Aull;
     const tresult result = processor->process(data);
+    for (int b = 0; b < 2; ++b) silenceFlags[b] = buses[b].silenceFlags;
     changes.clear();
     events.clear();
     return result;

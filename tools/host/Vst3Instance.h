@@ -55,8 +55,10 @@ public:
     IMidiMapping* midiMapping = nullptr;
     IUnitInfo* unitInfo = nullptr;
     ParameterChanges changes;
-    // What the plug-in reported in the last block.
+    // What the plug-in reported in the last block: its changes, and each
+    // output bus's silence flags.
     ParameterChanges outputChanges;
+    uint64_t silenceFlags[2] = {};
     EventList events;
     ProcessContext context{};
     bool sendsContext = false;
