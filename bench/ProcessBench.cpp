@@ -27,9 +27,9 @@ void processPlaying(benchmark::State& state) {
     for (int step = 0; step < tundrix::kNumSteps; ++step) {
         plugin.setParameterPlain(static_cast<tundrix::Param>(tundrix::kStep1 + step), 1.0f);
     }
-    plugin.sampleRate = kSampleRate;
-    plugin.blockSize = frames;
-    plugin.mainsOn();
+    plugin.setSampleRate(kSampleRate);
+    plugin.setMaxBlockSize(frames);
+    plugin.activate();
     for (int voice = 0; voice < tundrix::kNumVoices; ++voice) plugin.triggerKick(1.0f);
 
     std::vector<float> channels[4];

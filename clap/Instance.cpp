@@ -1,5 +1,6 @@
-// The instance's lifecycle and its block. A block is rendered in parts
-// between the frames where parameter values or the transport change, so that
+// The instance's lifecycle and its block. The block's events go to the
+// framework's segment loop in the host's order, which renders the call in
+// parts between the frames where values or the transport change, so that
 // each takes effect where the host placed it; notes and MIDI keep their
 // frames within the parts.
 
@@ -11,6 +12,7 @@
 #include <stdexcept>
 
 #include "clap/Extensions.h"
+#include "clap/HostTransport.h"
 #include "core/MidiMessages.h"
 #include "core/NoteVelocity.h"
 
@@ -19,6 +21,11 @@ namespace mpc::clap {
 namespace {
 
 constexpr uint8_t kNoteOnStatus = 0x90;
+
+Plugin& madePlugin(const std::unique_ptr<Plugin>& plugin) {
+    if (!plugin) throw std::runtime_error("no plug-in");
+    return *plugin;
+}
 
 template <typename T>
 bool readEvent(const EventHeader* header, T& event) {
@@ -31,11 +38,9 @@ bool readEvent(const EventHeader* header, T& event) {
 
 }  // namespace
 
-Instance::Instance(const HostRecord* hostRecord) : host(hostRecord), object(createPlugin()) {
-    if (!object) throw std::runtime_error("no plug-in");
-    record_ = pluginRecordFor(this);
-    spare.assign(static_cast<size_t>(kMaxChannels) * kSpareFrames, 0.0f);
-    spareFrames = kSpareFrames;
+Instance::Instance(const HostRecord* hostRecord)
+    : record_(pluginRecordFor(this)), host(hostRecord), object(createPlugin()), loop(madePlugin(object)) {
+    loop.reserveSpare(kSpareFrames);
 }
 
 Instance::~Instance() = default;
@@ -76,20 +81,14 @@ bool Instance::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
         return false;
     }
     try {
-        const int32_t frames = static_cast<int32_t>(maxFrames);
-        if (frames > spareFrames) {
-            spare.assign(static_cast<size_t>(kMaxChannels) * static_cast<size_t>(frames), 0.0f);
-            spareFrames = frames;
-        }
-        object->sampleRate = sampleRate;
-        object->blockSize = static_cast<int32_t>(maxFrames);
-        object->prepared = false;
-        object->mainsOn();
+        loop.reserveSpare(static_cast<int32_t>(maxFrames));
+        object->setSampleRate(sampleRate);
+        object->setMaxBlockSize(static_cast<int32_t>(maxFrames));
+        object->activate();
     } catch (...) {
         return false;
     }
-    transport.reset();
-    numMidi = 0;
+    loop.transport().reset();
     active.store(true);
     return true;
 }
@@ -97,6 +96,7 @@ bool Instance::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
 void Instance::deactivate() {
     if (!active.load() || processing.load() || !onMain()) return;
     active.store(false);
+    object->deactivate();
 }
 
 bool Instance::startProcessing() {
@@ -113,7 +113,7 @@ void Instance::stopProcessing() {
 void Instance::reset() {
     if (!active.load()) return;
     object->requestReset();
-    transport.reset();
+    loop.transport().reset();
 }
 
 uint32_t Instance::latency() const {
@@ -122,92 +122,100 @@ uint32_t Instance::latency() const {
 
 // The longest sound a hit makes, and the latency before it is heard.
 uint32_t Instance::tail() const {
-    const double frames = std::ceil(object->tailSeconds * object->sampleRate) + static_cast<double>(object->latency);
+    const double frames = std::ceil(object->tailSeconds * object->sampleRate()) + static_cast<double>(object->latency);
     if (!(frames > 0.0)) return 0;
     return frames >= static_cast<double>(INT32_MAX) ? INT32_MAX - 1 : static_cast<uint32_t>(frames);
 }
 
-void Instance::addNote(const NoteEvent& note, uint32_t numFrames) {
-    // The one note port; a key or channel left open names no note to start.
-    if (note.portIndex > 0 || note.key < 0 || note.key > 127 || note.channel < 0 || note.channel > 15) return;
-    if (numMidi >= kMaxMidiMessages || numFrames == 0) return;
-    MidiMessage& message = midi[numMidi++];
-    message.frame = static_cast<int32_t>(note.header.time < numFrames ? note.header.time : numFrames - 1);
-    message.status = static_cast<uint8_t>(kNoteOnStatus | note.channel);
-    message.data1 = static_cast<uint8_t>(note.key);
-    message.data2 = midiVelocity(static_cast<float>(note.velocity));
-    message.size = 3;
+namespace {
+
+MidiMessage noteOn(const NoteEvent& note, uint32_t frame) {
+    return MidiMessage{static_cast<int32_t>(frame), static_cast<uint8_t>(kNoteOnStatus | note.channel),
+                       static_cast<uint8_t>(note.key), midiVelocity(static_cast<float>(note.velocity)), 3};
 }
 
-void Instance::addMidi(const MidiEvent& event, uint32_t numFrames) {
-    if (event.portIndex != 0 || numMidi >= kMaxMidiMessages || numFrames == 0) return;
-    MidiMessage& message = midi[numMidi++];
-    message.frame = static_cast<int32_t>(event.header.time < numFrames ? event.header.time : numFrames - 1);
-    message.status = event.data[0];
-    message.data1 = event.data[1];
-    message.data2 = event.data[2];
-    message.size = midiMessageSize(event.data[0]);
+MidiMessage midiMessage(const MidiEvent& event, uint32_t frame) {
+    return MidiMessage{static_cast<int32_t>(frame), event.data[0], event.data[1], event.data[2],
+                       midiMessageSize(event.data[0])};
 }
 
-// Stable by frame: the host sorts its events, and a list that is not sorted
-// keeps each parameter's own order.
-void Instance::addChange(const ChangePoint& change) {
-    if (numChanges >= kMaxChangePoints) return;
-    int32_t at = numChanges++;
-    while (at > 0 && changes[at - 1].frame > change.frame) {
-        changes[at] = changes[at - 1];
-        --at;
+// The one note port; a port, key or channel left open names no note to start.
+bool startsANote(const NoteEvent& note) {
+    return note.portIndex == 0 && note.key >= 0 && note.key <= 127 && note.channel >= 0 && note.channel <= 15;
+}
+
+}  // namespace
+
+void Instance::hold(const MidiMessage& message) {
+    if (numMidi >= kMaxMidiMessages) return;
+    ++numMidi;
+    held[numHeld++] = message;
+}
+
+// MIDI before a frame joins the loop's block before a value at that frame
+// splits it; the MIDI at the frame plays after the value.
+void Instance::feedHeld(SegmentLoop& segments, uint32_t beforeFrame) {
+    while (heldFed < numHeld && static_cast<uint32_t>(held[heldFed].frame) < beforeFrame) {
+        segments.midi(held[heldFed++]);
     }
-    changes[at] = change;
+    if (heldFed == numHeld) heldFed = numHeld = 0;
 }
 
-void Instance::applyChange(const ChangePoint& change) {
-    if (change.index >= 0) {
-        object->setParameterPlain(change.index, change.plain);
-    } else {
-        transport.apply(positions[change.transport], object->sampleRate);
+void Instance::value(SegmentLoop* segments, uint32_t frame, const ParamValueEvent& event) {
+    if (!isParameter(event.paramId) || std::isnan(event.value) || numPoints >= kMaxChangePoints) return;
+    ++numPoints;
+    const int32_t index = static_cast<int32_t>(event.paramId);
+    const float plain = static_cast<float>(event.value);
+    if (segments == nullptr) {
+        object->setParameterPlain(index, plain);
+        return;
     }
+    feedHeld(*segments, frame);
+    segments->plainParameter(static_cast<int32_t>(frame), index, plain);
 }
 
 // Reads at most kMaxEventsRead events and stops at the first the list does
 // not give, so that a list that claims more than it holds cannot stall the
-// block. A flush takes parameter values alone.
-void Instance::readEvents(const InputEvents* in, uint32_t numFrames, bool forFlush) {
-    if (in == nullptr) return;
-    InputEvents list;
-    std::memcpy(&list, in, sizeof list);
-    if (list.size == nullptr || list.get == nullptr) return;
-    const uint32_t count = list.size(in);
-    const uint32_t limit = count < kMaxEventsRead ? count : kMaxEventsRead;
-    const uint32_t last = numFrames > 0 ? numFrames - 1 : 0;
-    for (uint32_t i = 0; i < limit; ++i) {
-        const EventHeader* at = list.get(in, i);
-        if (at == nullptr) break;
-        EventHeader header;
-        std::memcpy(&header, at, sizeof header);
-        if (header.spaceId != kCoreEventSpace) continue;
-        const uint32_t frame = header.time < last ? header.time : last;
-        if (header.type == kEventParamValue) {
-            ParamValueEvent event;
-            if (!readEvent(at, event) || !isParameter(event.paramId) || std::isnan(event.value)) continue;
-            const float plain = static_cast<float>(event.value);
-            addChange(ChangePoint{forFlush ? 0u : frame, static_cast<int32_t>(event.paramId), plain, 0});
-            continue;
-        }
-        if (forFlush) continue;
-        if (header.type == kEventNoteOn) {
-            NoteEvent note;
-            if (readEvent(at, note)) addNote(note, numFrames);
-        } else if (header.type == kEventMidi) {
-            MidiEvent event;
-            if (readEvent(at, event)) addMidi(event, numFrames);
-        } else if (header.type == kEventTransport) {
-            TransportEvent event;
-            if (!readEvent(at, event) || numPositions >= kMaxTransports) continue;
-            positions[numPositions] = hostPositionOf(event, object->sampleRate);
-            addChange(ChangePoint{frame, -1, 0.0f, numPositions++});
+// call. Without a loop (a flush) only parameter values count.
+void Instance::readEvents(const InputEvents* in, uint32_t numFrames, SegmentLoop* segments) {
+    numMidi = 0;
+    numPoints = 0;
+    numHeld = 0;
+    heldFed = 0;
+    if (in != nullptr) {
+        InputEvents list;
+        std::memcpy(&list, in, sizeof list);
+        const uint32_t count = list.size != nullptr && list.get != nullptr ? list.size(in) : 0;
+        const uint32_t limit = count < kMaxEventsRead ? count : kMaxEventsRead;
+        for (uint32_t i = 0; i < limit; ++i) {
+            const EventHeader* at = list.get(in, i);
+            if (at == nullptr) break;
+            EventHeader header;
+            std::memcpy(&header, at, sizeof header);
+            if (header.spaceId != kCoreEventSpace) continue;
+            // Past the call's end: at its last frame (a value, after it).
+            const uint32_t frame = header.time < numFrames ? header.time : (numFrames > 0 ? numFrames - 1 : 0);
+            if (header.type == kEventParamValue) {
+                ParamValueEvent event;
+                if (readEvent(at, event)) value(segments, header.time < numFrames ? frame : numFrames, event);
+                continue;
+            }
+            if (segments == nullptr) continue;
+            if (header.type == kEventNoteOn) {
+                NoteEvent note;
+                if (readEvent(at, note) && startsANote(note)) hold(noteOn(note, frame));
+            } else if (header.type == kEventMidi) {
+                MidiEvent event;
+                if (readEvent(at, event) && event.portIndex == 0) hold(midiMessage(event, frame));
+            } else if (header.type == kEventTransport) {
+                TransportEvent event;
+                if (!readEvent(at, event)) continue;
+                feedHeld(*segments, frame);
+                segments->position(static_cast<int32_t>(frame), hostPositionOf(event, object->sampleRate()));
+            }
         }
     }
+    if (segments != nullptr) feedHeld(*segments, UINT32_MAX);
 }
 
 // The host's output channels, port 0 the main pair and port 1 the key pair;
@@ -237,69 +245,31 @@ void Instance::silence(uint32_t numFrames) {
     }
 }
 
-void Instance::renderSegment(uint32_t start, uint32_t end) {
-    for (int32_t c = 0; c < kMaxChannels; ++c) {
-        segmentOutputs[c] =
-            hostOutputs[c] != nullptr ? hostOutputs[c] + start : spare.data() + static_cast<size_t>(c) * spareFrames;
-    }
-    const int32_t first = midiCursor;
-    while (midiCursor < numMidi && midi[midiCursor].frame < static_cast<int32_t>(end)) ++midiCursor;
-    const int32_t frames = static_cast<int32_t>(end - start);
-    runBlock(*object,
-             Block{nullptr, segmentOutputs, frames, midi + first, midiCursor - first, static_cast<int32_t>(start)},
-             *this);
-    transport.advance(frames);
-}
-
-void Instance::fillTransport(ProcessContext& context) {
-    transport.fill(context, object->sampleRate);
-}
-
 ProcessStatus Instance::process(const Process* hostProcess) {
     if (hostProcess == nullptr) return kProcessError;
     Process data;
     std::memcpy(&data, hostProcess, sizeof data);
     findOutputs(data);
     const uint32_t numFrames = data.framesCount;
-    if (!active.load() || !processing.load() || numFrames > static_cast<uint32_t>(INT32_MAX)) {
-        if (numFrames <= static_cast<uint32_t>(INT32_MAX)) silence(numFrames);
-        return kProcessError;
-    }
-    try {
-        numMidi = 0;
-        midiCursor = 0;
-        numChanges = 0;
-        numPositions = 0;
-        if (data.transport != nullptr) {
-            TransportEvent record;
-            std::memcpy(&record, data.transport, sizeof record);
-            positions[numPositions] = hostPositionOf(record, object->sampleRate);
-            addChange(ChangePoint{0, -1, 0.0f, numPositions++});
-        } else {
-            transport.reset();
-        }
-        readEvents(data.inEvents, numFrames, false);
-        sortByFrame(midi, numMidi);
-        int32_t next = 0;
-        // A call without frames only hands over parameter values.
-        if (numFrames == 0) {
-            for (; next < numChanges; ++next) applyChange(changes[next]);
-            return kProcessContinue;
-        }
-        bool whole = true;
-        for (float* channel : hostOutputs) whole = whole && channel != nullptr;
-        for (uint32_t start = 0; start < numFrames;) {
-            for (; next < numChanges && changes[next].frame <= start; ++next) applyChange(changes[next]);
-            uint32_t end = next < numChanges ? changes[next].frame : numFrames;
-            if (!whole && end - start > static_cast<uint32_t>(spareFrames)) end = start + spareFrames;
-            renderSegment(start, end);
-            start = end;
-        }
-        return kProcessContinue;
-    } catch (...) {
+    if (numFrames > static_cast<uint32_t>(INT32_MAX)) return kProcessError;
+    if (!active.load() || !processing.load()) {
         silence(numFrames);
         return kProcessError;
     }
+    // Values reach the cells in the host's own floating-point mode, as a VST
+    // 2.4 host's parameter calls do; the block runner sets the blocks'.
+    const bool done = loop.run(nullptr, hostOutputs, static_cast<int32_t>(numFrames), [&](SegmentLoop& segments) {
+        if (data.transport != nullptr) {
+            TransportEvent record;
+            std::memcpy(&record, data.transport, sizeof record);
+            segments.position(0, hostPositionOf(record, object->sampleRate()));
+        } else {
+            // No transport: free-running, the pattern still and notes playing.
+            segments.transport().reset();
+        }
+        readEvents(data.inEvents, numFrames, &segments);
+    });
+    return done ? kProcessContinue : kProcessError;
 }
 
 }  // namespace mpc::clap

@@ -14,26 +14,25 @@
 #include <memory>
 #include <vector>
 
-#include "clap/HostTransport.h"
 #include "clap/abi/Entry.h"
 #include "clap/abi/Events.h"
 #include "clap/abi/Extensions.h"
-#include "core/BlockRunner.h"
 #include "core/Plugin.h"
+#include "core/SegmentLoop.h"
 
 namespace mpc::clap {
 
-// Parameter values and transports one block can carry; later ones are dropped.
+// Parameter values one call can carry (MIDI messages: kMaxMidiMessages);
+// later ones are dropped.
 constexpr int32_t kMaxChangePoints = 4096;
-constexpr int32_t kMaxTransports = 64;
-// The most events a block reads, whatever count its list claims: room for
-// every change point and MIDI message a block keeps, and as many again.
+// The most events a call reads, whatever count its list claims: room for
+// every change point and MIDI message a call keeps, and as many again.
 constexpr uint32_t kMaxEventsRead = 2 * (kMaxChangePoints + kMaxMidiMessages);
 constexpr int32_t kMaxChannels = 4;
 // The least room of the buffers that stand in for channels the host left out.
 constexpr int32_t kSpareFrames = 1024;
 
-class Instance final : private BlockHost {
+class Instance final {
 public:
     explicit Instance(const HostRecord* host);
     ~Instance();
@@ -74,23 +73,15 @@ public:
     Plugin& plugin() { return *object; }
 
 private:
-    struct ChangePoint {
-        uint32_t frame;
-        int32_t index;      // the plug-in's parameter, or -1 for a transport
-        float plain;        // the parameter's plain value
-        int32_t transport;  // into positions
-    };
-
     bool isParameter(Id id) const { return id < static_cast<Id>(object->numParameters()); }
-    void readEvents(const InputEvents* in, uint32_t numFrames, bool forFlush);
-    void addNote(const NoteEvent& note, uint32_t numFrames);
-    void addMidi(const MidiEvent& event, uint32_t numFrames);
-    void addChange(const ChangePoint& change);
-    void applyChange(const ChangePoint& change);
+    // The call's events in their order: values and positions to the loop at
+    // their frames, MIDI held until the values at its frame are in.
+    void readEvents(const InputEvents* in, uint32_t numFrames, SegmentLoop* loop);
+    void value(SegmentLoop* loop, uint32_t frame, const ParamValueEvent& event);
+    void hold(const MidiMessage& message);
+    void feedHeld(SegmentLoop& loop, uint32_t beforeFrame);
     void findOutputs(const Process& process);
     void silence(uint32_t numFrames);
-    void renderSegment(uint32_t start, uint32_t end);
-    void fillTransport(ProcessContext& context) override;
     void tellHostValuesChanged();
 
     PluginRecord record_;
@@ -104,18 +95,13 @@ private:
     std::atomic<bool> processing{false};
 
     // Audio thread only (and the main thread while inactive).
-    HostTransport transport;
-    MidiMessage midi[kMaxMidiMessages] = {};
+    SegmentLoop loop;
+    MidiMessage held[kMaxMidiMessages] = {};
+    int32_t numHeld = 0;
+    int32_t heldFed = 0;
     int32_t numMidi = 0;
-    int32_t midiCursor = 0;
-    ChangePoint changes[kMaxChangePoints] = {};
-    int32_t numChanges = 0;
-    HostPosition positions[kMaxTransports] = {};
-    int32_t numPositions = 0;
-    std::vector<float> spare;  // kMaxChannels runs of spareFrames
-    int32_t spareFrames = 0;
+    int32_t numPoints = 0;
     float* hostOutputs[kMaxChannels] = {};
-    float* segmentOutputs[kMaxChannels] = {};
 };
 
 }  // namespace mpc::clap

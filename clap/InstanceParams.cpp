@@ -117,11 +117,7 @@ bool Instance::textToValue(Id id, const char* text, double* value) const {
 // the values go into the cells as a block's would, at once.
 void Instance::flush(const InputEvents* in) {
     if (!active.load() && !onMain()) return;
-    numChanges = 0;
-    numPositions = 0;
-    readEvents(in, 0, true);
-    for (int32_t i = 0; i < numChanges; ++i) applyChange(changes[i]);
-    numChanges = 0;
+    readEvents(in, 0, nullptr);
 }
 
 }  // namespace mpc::clap

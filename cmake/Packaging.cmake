@@ -10,8 +10,17 @@ install(DIRECTORY ${TUNDRIX_LV2_BUNDLE}/ DESTINATION lib/lv2/TUNDRIX.lv2 FILES_M
 foreach(arch ${TUNDRIX_VST3_INSTALL_ARCHES})
   install(TARGETS TUNDRIX_vst3 LIBRARY DESTINATION lib/vst3/TUNDRIX.vst3/Contents/${arch}-linux)
 endforeach()
+# The editor beside the audio modules that show it.
+if(TARGET TUNDRIX_editor)
+  install(TARGETS TUNDRIX_lv2_ui LIBRARY DESTINATION lib/lv2/TUNDRIX.lv2)
+  foreach(arch ${TUNDRIX_VST3_INSTALL_ARCHES})
+    install(TARGETS TUNDRIX_editor LIBRARY DESTINATION lib/vst3/TUNDRIX.vst3/Contents/${arch}-linux)
+  endforeach()
+endif()
 install(FILES ${TUNDRIX_VST3_BUNDLE}/Contents/Resources/moduleinfo.json
   DESTINATION lib/vst3/TUNDRIX.vst3/Contents/Resources)
+# The CLAP file stands alone, its factory sounds inside it.
+install(TARGETS TUNDRIX_clap LIBRARY DESTINATION lib/clap)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION share/doc/tundrix)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/tundrix/docs)
 install(DIRECTORY ${TUNDRIX_PRESETS_DIR}/ DESTINATION share/tundrix/presets FILES_MATCHING PATTERN "*.fxp" PATTERN "*.fxb")

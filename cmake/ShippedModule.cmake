@@ -2,7 +2,7 @@
 #
 #   tundrix_shipped_module(TARGET OUTPUT_NAME NAME [OUTPUT_DIRECTORY DIR] [SUFFIX .EXT]
 #                          SOURCES FILE... LIBRARIES LIB... EXPORTS SYMBOL...
-#                          [DATA_EXPORTS SYMBOL...])
+#                          [DATA_EXPORTS SYMBOL...] [NEEDS SONAME...])
 #
 # makes TARGET, NAME.so (NAME.EXT with SUFFIX; in DIR when given), from its
 # entry point SOURCES and the static LIBRARIES. It exports the functions
@@ -15,7 +15,9 @@
 # TUNDRIX_THREAD_SANITIZE) link the runtimes dynamically, as their own
 # runtime needs. Every such module is listed in the global property
 # TUNDRIX_SHIPPED_MODULES, its exports in its target property TUNDRIX_EXPORTS
-# (a record as NAME:object), for the module checks (tests/module/ModuleChecks.cmake).
+# (a record as NAME:object) and the libraries it may need beyond glibc's
+# (NEEDS, the editor's X11 and cairo) in TUNDRIX_NEEDS, for the module checks
+# (tests/module/ModuleChecks.cmake).
 
 # The oldest glibc the shipped modules load on and compute the same bits on
 # (the maths library's pow and sinf have their present code from 2.28 on):
@@ -26,7 +28,8 @@ add_library(tundrix_glibc_compat OBJECT ${CMAKE_CURRENT_LIST_DIR}/../runtime/Gli
 set(TUNDRIX_RUNTIME_RELEASE ${CMAKE_CURRENT_LIST_DIR}/../core/RuntimeRelease.cpp)
 
 function(tundrix_shipped_module target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY;SUFFIX" "SOURCES;LIBRARIES;EXPORTS;DATA_EXPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;OUTPUT_DIRECTORY;SUFFIX"
+    "SOURCES;LIBRARIES;EXPORTS;DATA_EXPORTS;NEEDS")
   if(NOT arg_OUTPUT_NAME OR NOT arg_SOURCES OR NOT (arg_EXPORTS OR arg_DATA_EXPORTS))
     message(FATAL_ERROR "tundrix_shipped_module(${target}) needs OUTPUT_NAME, SOURCES and EXPORTS")
   endif()
@@ -42,7 +45,7 @@ function(tundrix_shipped_module target)
   set(map ${CMAKE_BINARY_DIR}/exports/${target}.map)
   file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global: ${globals};\n  local: *;\n};\n" @ONLY)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${arg_OUTPUT_NAME}
-    LINK_DEPENDS ${map} TUNDRIX_EXPORTS "${checked}")
+    LINK_DEPENDS ${map} TUNDRIX_EXPORTS "${checked}" TUNDRIX_NEEDS "${arg_NEEDS}")
   if(arg_SUFFIX)
     set_target_properties(${target} PROPERTIES SUFFIX ${arg_SUFFIX})
   endif()

@@ -50,7 +50,7 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     context.numFrames = numFrames;
     context.events = block.midi;
     context.numEvents = numMidi;
-    context.sampleRate = plugin.sampleRate;
+    context.sampleRate = plugin.sampleRate();
 
     if (!plugin.writesEveryOutput) clearOutputs(plugin, block.inputs, block.outputs, numFrames);
 

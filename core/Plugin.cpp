@@ -20,9 +20,24 @@ bool Plugin::formatParameterValue(int32_t, std::string&, float) {
     return false;
 }
 
-void Plugin::mainsOn() {
+void Plugin::addOutputBus(const char* busName, int32_t channels, bool main) {
+    const int32_t first = outputBuses.empty() ? 0 : outputBuses.back().firstChannel + outputBuses.back().channels;
+    outputBuses.push_back(AudioBus{busName, first, channels, main});
+}
+
+void Plugin::setSampleRate(double sampleRate) {
+    rate = sampleRate;
+    prepared = false;
+}
+
+void Plugin::setMaxBlockSize(int32_t frames) {
+    largestBlock = frames;
+    prepared = false;
+}
+
+void Plugin::activate() {
     if (!prepared) {
-        prepare(sampleRate, blockSize);
+        prepare(rate, largestBlock);
         prepared = true;
     }
     reset();
@@ -30,12 +45,12 @@ void Plugin::mainsOn() {
 
 void Plugin::startBlock(int32_t numFrames) {
     if (!prepared) {
-        prepare(sampleRate, blockSize > 0 ? blockSize : numFrames);
+        prepare(rate, largestBlock > 0 ? largestBlock : numFrames);
         prepared = true;
     }
     // Full barriers on both sides: every value stored before the request is seen.
     if (resetPending.exchange(false, std::memory_order_seq_cst)) reset();
-    if (numFrames > blockSize) blockSize = numFrames;
+    if (numFrames > largestBlock) largestBlock = numFrames;
 }
 
 }  // namespace mpc

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/AudioBus.h"
 #include "core/MpeSettings.h"
 #include "core/Parameter.h"
 #include "core/PerThreadBuffer.h"
@@ -43,11 +44,11 @@ public:
     // Slots 0 and 1.
     virtual ~Plugin();
 
-    // Slot 2. Called on a host thread from mainsOn, or on the audio thread by
+    // Slot 2. Called on a host thread from activate, or on the audio thread by
     // the first block after a sample-rate or block-size change.
     virtual void prepare(double sampleRate, int32_t maxBlockLength);
 
-    // Slot 3. Called from mainsOn (host thread, processing off) or on the audio
+    // Slot 3. Called from activate (host thread, processing off) or on the audio
     // thread before a block when a reset was requested.
     virtual void reset();
 
@@ -77,6 +78,9 @@ public:
     std::string parameterText(int32_t index, float plainValue);
     int32_t numParameters() const { return static_cast<int32_t>(params.size()); }
 
+    // Output buses (construction): each takes the next channels.
+    void addOutputBus(const char* busName, int32_t channels, bool main);
+
     // Programs (host thread).
     void setProgram(int32_t program);
     // The name the host sees for the current program and for program k;
@@ -103,12 +107,26 @@ public:
     void writeMpeSettings(const MpeSettings& settings);
     void setParameterPlainAndNotify(int32_t index, float plainValue);
 
-    // Lifecycle. mainsOn runs on a host thread with processing off;
-    // startBlock is the audio thread's preparation at the top of every block.
-    void mainsOn();
+    // Lifecycle, from a host thread with processing off. A new rate or
+    // largest block is prepared for before the next block; activate prepares
+    // where needed and resets; deactivate releases nothing, so that the next
+    // activation only resets. startBlock is the audio thread's preparation at
+    // the top of every block.
+    void setSampleRate(double rate);
+    void setMaxBlockSize(int32_t frames);
+    void activate();
+    void deactivate() {}
     void startBlock(int32_t numFrames);
     void requestReset() { resetPending.store(true, std::memory_order_release); }
+    double sampleRate() const { return rate; }
+    // The largest block announced by the host or seen in a block.
+    int32_t maxBlockSize() const { return largestBlock; }
+    bool isPrepared() const { return prepared; }
+    bool resetRequested() const { return resetPending.load(std::memory_order_acquire); }
 
+    // What the plug-in offers an editor beyond its parameters, opaque to the
+    // framework and the adapters, which only hand it on; null when nothing.
+    void* editorData = nullptr;
     // Set by an adapter whose host hears of such changes.
     HostNotice notifyHost = nullptr;
     void* noticeContext = nullptr;
@@ -130,6 +148,7 @@ public:
     // How long the plug-in may sound after its last input, in seconds; for
     // formats that ask for a tail at the present rate.
     double tailSeconds = 0.0;
+    std::vector<AudioBus> outputBuses;  // empty: the outputs are pairs without names
     std::vector<Parameter> params;
     std::vector<std::unique_ptr<ParameterCell>> paramValues;
     std::vector<Program> programs;
@@ -142,13 +161,6 @@ public:
     int32_t reservedRoles[13] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<uint8_t> keepGroups;
     int32_t currentProgram = 0;
-    // Unsynchronised: host threads write these (effSetSampleRate,
-    // effSetBlockSize, mainsOn) and the audio thread reads them and grows
-    // blockSize, relying on hosts to change them only while processing is off.
-    double sampleRate = 44100.0;
-    int32_t blockSize = 128;
-    bool prepared = false;
-    std::atomic<bool> resetPending{false};
     // Counts the writes to the parameter cells, each counted after its
     // store: a reader that sees the count unchanged since it last read the
     // cells may keep what it formed from them.
@@ -166,8 +178,19 @@ public:
     MidiMessage midiOut[kMaxMidiMessages] = {};
     int32_t numMidiOut = 0;
 
+protected:
+    // Set by requestReset, taken by the next block.
+    std::atomic<bool> resetPending{false};
+
 private:
     void storeNormalized(int32_t index, float normalized);
+
+    // Unsynchronised: host threads write these (the rate, the largest block,
+    // activation) and the audio thread reads them and grows the largest
+    // block, relying on hosts to change them only while processing is off.
+    double rate = 44100.0;
+    int32_t largestBlock = 128;
+    bool prepared = false;
     std::atomic<uint32_t> cellWrites{0};
     std::atomic<uint32_t> failures{0};
 };

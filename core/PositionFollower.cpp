@@ -17,6 +17,22 @@ double framesNow(const PositionFollower& f) {
     return f.anchorFrame + static_cast<double>(f.elapsed) * f.speed;
 }
 
+// A host's frame within this of the count's frames runs on with them: a
+// frame that passed through a float is off by up to a step of that float.
+bool runsOn(double sent, double counted) {
+    return std::fabs(sent - counted) <= 0.5 + std::fabs(counted) * 0x1p-22;
+}
+
+// A figure a host rounded: a whole number of 1/15360 beat, which every tick
+// grid of these hosts divides (to within the fixed point of a format that
+// carries beats in 2^31ths), or the value of a float.
+bool looksRounded(double beats) {
+    if (!(std::fabs(beats) < 1.0e15)) return false;
+    const double ticks = beats * 15360.0;
+    if (std::fabs(ticks - std::round(ticks)) <= 1.0e-4 + std::fabs(ticks) * 1.0e-13) return true;
+    return static_cast<double>(static_cast<float>(beats)) == beats;
+}
+
 // The current count becomes the anchor that later frames count from.
 void reanchor(PositionFollower& f, double sampleRate) {
     f.anchorQuarters = quarterNotesNow(f, sampleRate);
@@ -54,42 +70,59 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
         f.meterKnown = true;
     }
     const bool frameGiven = p.hasFrame && std::isfinite(p.frame);
+    // A frame that jumps is a relocation; without frames nothing tells one.
+    const bool frameRunsOn = !frameGiven || !before.frameKnown || runsOn(p.frame, before.anchorFrame);
+    const bool frameConfirms = frameGiven && before.frameKnown && frameRunsOn;
     if (frameGiven) {
         f.anchorFrame = p.frame;
         f.frameKnown = true;
     }
 
     double beats = 0.0;
+    bool rounded = false;
     if (p.hasBeat && std::isfinite(p.beat)) {
         beats = p.beat;
+        rounded = looksRounded(p.beat);
     } else if (p.hasBar && std::isfinite(p.bar) && std::isfinite(p.barBeat)) {
         beats = p.bar * f.beatsPerBar + p.barBeat;
+        rounded = looksRounded(p.barBeat);
     } else {
         return;  // no musical position: the count goes on
     }
-    const double sent = beats * 4.0 / f.beatUnit;
+    const double grainBeats = p.grainBeats > 0.0 && p.grainBeats <= 1.0 ? p.grainBeats : 0.0;
+    // A whole beat is what any host sends when it stands on the beat; only a
+    // host that sends nothing finer has rounded it.
+    if (grainBeats == 0.0 && beats == std::floor(beats)) rounded = false;
     const double quartersPerBeat = 4.0 / f.beatUnit;
+    const double sent = beats * quartersPerBeat;
     const double framesPerQuarter = 60.0 * sampleRate / quarterTempo(f);
-    const bool steady = before.positionKnown && before.speed > 0.0 && f.speed == before.speed &&
-                        f.tempoKnown == before.tempoKnown && f.beatsPerMinute == before.beatsPerMinute &&
-                        f.beatUnit == before.beatUnit && f.beatsPerBar == before.beatsPerBar;
-    const double off = std::fabs(sent - before.anchorQuarters);
+    const double fine = kRoundingBeats * quartersPerBeat;
+    const double grain = grainBeats * quartersPerBeat;
+    // A host that rounds down lies behind by up to its grain, where its
+    // frame shows that the transport ran on.
+    const double behind = frameConfirms ? std::fmax(fine, grain) : fine;
+    // Only a position that carries its tempo says that the tempo held.
+    const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
+    const bool steady = before.positionKnown && before.speed > 0.0 && f.speed == before.speed && tempoGiven &&
+                        before.tempoKnown && f.beatsPerMinute == before.beatsPerMinute &&
+                        f.beatUnit == before.beatUnit && f.beatsPerBar == before.beatsPerBar && frameRunsOn;
+    const double off = sent - before.anchorQuarters;
     f.positionKnown = true;
-    if (steady && off * framesPerQuarter <= kAgreeingFrames) {
+    if (steady && std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
         f.anchorQuarters = sent;
         return;
     }
-    if (steady && off <= kRoundingBeats * quartersPerBeat) return;  // rounding: the count goes on
+    if (steady && off <= fine && off >= -behind) return;  // rounding: the count goes on
 
     // A new anchor. A host at one tempo since its frame 0 has its position at
-    // the frame exactly; where that lies within the host's rounding of what it
-    // sent, it is the position the host meant.
+    // the frame exactly; where a rounded position lies within the host's
+    // rounding of it, that is the position the host meant.
     f.anchorQuarters = sent;
-    if (frameGiven && f.tempoKnown) {
-        const double fromFrame = p.frame / framesPerQuarter;
-        const double apart = std::fabs(fromFrame - sent);
-        if (apart * framesPerQuarter > kAgreeingFrames && apart <= kRoundingBeats * quartersPerBeat) {
-            f.anchorQuarters = fromFrame;
+    if (frameGiven && f.tempoKnown && f.speed > 0.0 && rounded) {
+        const double ahead = p.frame / framesPerQuarter - sent;
+        if (std::fabs(ahead) * framesPerQuarter > kAgreeingFrames && ahead >= -fine &&
+            ahead <= std::fmax(fine, grain)) {
+            f.anchorQuarters = p.frame / framesPerQuarter;
         }
     }
 }

@@ -2,10 +2,15 @@
 // The host's transport between the positions a host sends: an adapter passes
 // on each position as its host gave it, and the frames between, and the
 // follower fills a block's transport fields. Hosts round what they send
-// (to ticks of a beat, to a float) and many send only now and then, so the
-// follower keeps its own count while a host's position stays within rounding
-// of it at the same tempo and speed, and follows a real jump, a tempo, meter
-// or speed change or a stop at once. Everything is kept in double precision.
+// (to ticks of a beat, to a float, down to a whole beat) and many send only
+// now and then, some a period late, so the follower keeps its own count while
+// a host's position stays within that host's rounding of it at the same
+// tempo, meter and speed and its frame runs on with the count. It follows at
+// once a jump of the frame (a relocation, however small), a position beyond
+// the rounding, a tempo, meter or speed change and a stop. Where the frame
+// gives the song position (one tempo since frame 0), a rounded position the
+// transport starts or lands on is taken from the frame, so that a start
+// inside a step waits for the next one. Everything is in double precision.
 //
 // A host that sends no musical position (frame and speed only, as a JACK host
 // without a timebase master does) leaves the pattern still: the context says
@@ -29,6 +34,9 @@ struct HostPosition {
     double beatsPerMinute = 120.0;  // beats of the beat unit per minute
     double beatsPerBar = 4.0;
     double beatUnit = 4.0;  // 4: the beat is a quarter note
+    // Where the host rounds its position down to whole multiples of this many
+    // beats (a whole beat); 0 for the fine rounding of ticks or a float.
+    double grainBeats = 0.0;
 };
 
 struct PositionFollower {
@@ -45,8 +53,8 @@ struct PositionFollower {
 
 // A host's position within this many beats of the follower's own count, at
 // the same tempo, meter and speed, is rounding: the count goes on. Hosts
-// round to 1/1920 (JACK ticks, Ardour) or 1/384 beat (MusE); a relocation by
-// less than this while playing is taken for rounding too.
+// round to 1/1920 (JACK ticks, Ardour) or 1/384 beat (MusE), or through a
+// float; a host with a coarser grain may lie behind by up to that grain.
 constexpr double kRoundingBeats = 1.0 / 128.0;
 // Within this many frames of the own count a position is taken as sent: an
 // exact host's arithmetic differs from the count by far less. Kept small, so

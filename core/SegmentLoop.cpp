@@ -117,7 +117,7 @@ void SegmentLoop::renderBlock(int32_t end) {
 }
 
 void SegmentLoop::fillTransport(ProcessContext& context) {
-    hostTransport.fill(context, plugin.sampleRate);
+    hostTransport.fill(context, plugin.sampleRate());
 }
 
 void SegmentLoop::parameter(int32_t frame, int32_t index, float normalized) {
@@ -137,7 +137,7 @@ void SegmentLoop::program(int32_t frame, int32_t program) {
 
 void SegmentLoop::position(int32_t frame, const HostPosition& position) {
     renderTo(frame);
-    hostTransport.apply(position, plugin.sampleRate);
+    hostTransport.apply(position, plugin.sampleRate());
 }
 
 void SegmentLoop::midi(const MidiMessage& message) {

@@ -153,6 +153,7 @@ bool TUNDRIX::keyDelayHoldsSilence() {
 // output sample is +0, and only the smoothers and the ring positions move.
 void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
     skipSilence(limiterRest, context.numFrames);
+    if (meters.open.load(std::memory_order_acquire) != 0) publishMeters(nullptr, 0);
     keyDelayIndex = (keyDelayIndex + context.numFrames) & (kLookahead - 1);
     for (int32_t j = 0; j < context.numFrames; ++j) {
         if (levelGainResting && keyLevelGainResting && mainGateResting) break;
@@ -161,6 +162,16 @@ void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
         advanceUnlessResting(mainGate, mainGateResting);
     }
     writeSilence(context);
+}
+
+void TUNDRIX::publishMeters(const float* key, int32_t count) {
+    float peak = 0.0f;
+    for (int32_t j = 0; j < count; ++j) peak = std::max(peak, std::fabs(key[j]));
+    raiseMeter(meters.keyPeakBits, peak);
+    raiseMeter(meters.reductionBits, std::max(0.0f, 1.0f - limiter.gain));
+    meters.hits.store(voiceCounter, std::memory_order_relaxed);
+    meters.step.store(lastStep == kNoStep ? -1 : static_cast<int32_t>(lastStep & (kNumSteps - 1)),
+                      std::memory_order_relaxed);
 }
 
 void TUNDRIX::process(const mpc::ProcessContext& context) {
@@ -275,6 +286,7 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         } else {
             limitSound(limiterRest, limiter, mainIn, limited, n);
         }
+        if (meters.open.load(std::memory_order_acquire) != 0) publishMeters(key, n);
 
         if (context.outputs == nullptr) continue;
         float* const mainLeft = context.numOutputs >= 1 ? context.outputs[0] : nullptr;

@@ -35,19 +35,24 @@ float larger(float x, float y) {
     return x > y ? x : y;
 }
 
-// One stage of the running maximum: stores m at slot and passes on the
-// larger of m and what the slot held.
-float maximumStage(float* stage, int slot, float m) {
-    const float old = stage[slot];
-    stage[slot] = m;
-    return larger(m, old);
+// At ring position 0 the levels of the turn just ended become, in place, the
+// largest of each of its tails: entry j the largest of entries j..63 (entry
+// 0 is never read). With this turn's largest level so far, the entry after
+// the current position then gives the largest of the last 64 levels (van
+// Herk and Gil-Werman).
+void foldTurn(float* levels) {
+    float m = levels[kLookahead - 1];
+    for (int j = kLookahead - 2; j >= 1; --j) {
+        m = larger(levels[j], m);
+        levels[j] = m;
+    }
 }
 
 // kShared: one input buffer and one output buffer. The output then holds
 // what is written to outB, the later of the two writes.
 template <bool kGliding, bool kShared>
 void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, float* outB, int count) {
-    float held = lim.held;
+    float peak = lim.turnPeak;
     float gain = lim.gain;
     float sumA = lim.sumA;
     float sumB = lim.sumB;
@@ -71,13 +76,13 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
         if (level < 1.0f) level = 1.0f;
 
         // The largest level of this sample and the 63 before it.
-        float m = larger(level, held);
-        held = level;
-        m = maximumStage(lim.max2, i & 1, m);
-        m = maximumStage(lim.max4, i & 3, m);
-        m = maximumStage(lim.max8, i & 7, m);
-        m = maximumStage(lim.max16, i & 15, m);
-        m = maximumStage(lim.max32, i & 31, m);
+        if (i == 0) {
+            foldTurn(lim.levels);
+            peak = 1.0f;
+        }
+        peak = larger(level, peak);
+        const float m = larger(peak, lim.levels[i + 1]);
+        lim.levels[i] = level;
         const float g = 1.0f / m;
 
         if (gain < g) {
@@ -108,7 +113,7 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
 
         i = (i + 1) & (kLookahead - 1);
     }
-    lim.held = held;
+    lim.turnPeak = peak;
     lim.gain = gain;
     lim.sumA = sumA;
     lim.sumB = sumB;
@@ -122,7 +127,7 @@ void runSamples(Limiter& lim, const float* inA, const float* inB, float* outA, f
 
 // The running values of the steady shared-buffer variant.
 struct SteadyRun {
-    float held;
+    float peak;
     float gain;
     float sumA;
     float sumB;
@@ -138,13 +143,13 @@ __attribute__((always_inline)) inline void steadySample(Limiter& lim, SteadyRun&
     const float a = in[kI];
     float level = inGain * std::fabs(a);
     if (level < 1.0f) level = 1.0f;
-    float m = larger(level, r.held);
-    r.held = level;
-    m = maximumStage(lim.max2, kI & 1, m);
-    m = maximumStage(lim.max4, kI & 3, m);
-    m = maximumStage(lim.max8, kI & 7, m);
-    m = maximumStage(lim.max16, kI & 15, m);
-    m = maximumStage(lim.max32, kI & 31, m);
+    if (kI == 0) {
+        foldTurn(lim.levels);
+        r.peak = 1.0f;
+    }
+    r.peak = larger(level, r.peak);
+    const float m = kI + 1 < kLookahead ? larger(r.peak, lim.levels[kI + 1]) : r.peak;
+    lim.levels[kI] = level;
     const float g = 1.0f / m;
     if (r.gain < g) {
         r.gain = g + (r.gain - g) * releaseCoef;
@@ -172,12 +177,12 @@ __attribute__((always_inline)) inline void steadySample(Limiter& lim, SteadyRun&
 // with every position's sample written out.
 template <int... kI>
 void runSteadyTurn(Limiter& lim, const float* in, float* out, std::integer_sequence<int, kI...>) {
-    SteadyRun r{lim.held, lim.gain, lim.sumA, lim.sumB, lim.accA, lim.accB};
+    SteadyRun r{lim.turnPeak, lim.gain, lim.sumA, lim.sumB, lim.accA, lim.accB};
     const float inGain = lim.inGain;
     const float outGain = lim.outGain;
     const float releaseCoef = lim.releaseCoef;
     (steadySample<kI>(lim, r, inGain, outGain, releaseCoef, in, out), ...);
-    lim.held = r.held;
+    lim.turnPeak = r.peak;
     lim.gain = r.gain;
     lim.sumA = r.sumA;
     lim.sumB = r.sumB;
@@ -198,9 +203,8 @@ bool allEqual(const float* x, int count, float value) {
 // nothing in the state but the delay lines and the two accumulators. The
 // scalars are looked at first; the histories only when they agree.
 bool atUnity(const Limiter& lim) {
-    return lim.held == 1.0f && lim.gain == 1.0f && lim.sumA == static_cast<float>(kSpanA) &&
-           lim.sumB == static_cast<float>(kTotalWeight) && allEqual(lim.max2, 2, 1.0f) && allEqual(lim.max4, 4, 1.0f) &&
-           allEqual(lim.max8, 8, 1.0f) && allEqual(lim.max16, 16, 1.0f) && allEqual(lim.max32, 32, 1.0f) &&
+    return lim.turnPeak == 1.0f && lim.gain == 1.0f && lim.sumA == static_cast<float>(kSpanA) &&
+           lim.sumB == static_cast<float>(kTotalWeight) && allEqual(lim.levels, kLookahead, 1.0f) &&
            allEqual(lim.gainHistory, kLookahead, 1.0f) &&
            allEqual(lim.sumHistory, kLookahead, static_cast<float>(kSpanA));
 }

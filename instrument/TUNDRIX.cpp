@@ -56,8 +56,12 @@ TUNDRIX::TUNDRIX() {
     isInstrument = true;
     numInputs = 0;
     numOutputs = 4;
+    // Outputs 1 and 2 the kick, 3 and 4 the side-chain key.
+    addOutputBus("Main", 2, true);
+    addOutputBus("Key", 2, false);
     writesEveryOutput = true;
     latency = kLookahead;
+    editorData = &meters;
 
     addParameter(
         described(floatParameter("level", "Kick Level", "dB", -40.0f, 6.0f, -9.0f, 1),

@@ -9,6 +9,7 @@
 
 #include "core/FourCharCode.h"
 #include "core/Plugin.h"
+#include "instrument/EditorMeters.h"
 #include "instrument/KickVoice.h"
 #include "instrument/Limiter.h"
 #include "instrument/LimiterRest.h"
@@ -111,8 +112,11 @@ public:
     bool levelGainResting = false;
     bool keyLevelGainResting = false;
     bool mainGateResting = false;
+    EditorMeters meters;
 
 private:
+    // While an editor shows the meters: one stretch's W1 reduction and key peak.
+    void publishMeters(const float* key, int32_t count);
     float plain(Param index) const { return getParameterPlain(index); }
     // The plain value through a cache on the cell's bits, then make applied.
     template <typename Make>

@@ -13,6 +13,9 @@ namespace tundrix {
 
 namespace {
 
+// The largest float age that still grows by exactly one a sample.
+constexpr float kExactAges = 16777216.0f;  // 2^24
+
 float32x4_t keepWhere(uint32x4_t mask, float32x4_t x) {
     return vreinterpretq_f32_u32(vandq_u32(mask, vreinterpretq_u32_f32(x)));
 }
@@ -112,6 +115,44 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
         // Until a slot ends or the stretch does; the slots that sounded at
         // the start are the ones whose state is kept.
         bool ended = false;
+        // Past every click, with no pitch able to reach the ceiling (the
+        // sweep only falls, in every lane) and no age the 8 s bound, a
+        // sample needs neither the click's terms nor those two bounds.
+        const float32x4_t lastAge = vaddq_f32(age, vdupq_n_f32(static_cast<float>(count - n)));
+        const uint32x4_t unbounded = vorrq_u32(vorrq_u32(vcltq_f32(age, tailAge), vcgtq_f32(lastAge, maxAgeBound)),
+                                               vcgeq_f32(lastAge, vdupq_n_f32(kExactAges)));
+        const uint32x4_t falling =
+            vandq_u32(vandq_u32(vcltq_f32(vaddq_f32(baseHz, sweepHz), maxHzBound), vcgeq_f32(sweepHz, zero)),
+                      vandq_u32(vcgeq_f32(sweepDecay, zero), vcleq_f32(sweepDecay, one)));
+        if (vmaxvq_u32(vandq_u32(active, unbounded)) == 0 && vminvq_u32(falling) != 0) {
+            const int first = n;
+            while (n < count && !ended) {
+                float32x4_t p = vaddq_f32(phase, vdivq_f32(vaddq_f32(baseHz, sweepHz), sampleRate));
+                p = vsubq_f32(p, keepWhere(vcgeq_f32(p, one), one));
+                const float32x4_t q = vmulq_f32(p, tableSize);
+                const int32x4_t index = vcvtq_s32_f32(q);
+                float32x4_t low;
+                float32x4_t high;
+                readTable(sineTable, index, low, high);
+                const float32x4_t s =
+                    vaddq_f32(low, vmulq_f32(vsubq_f32(q, vcvtq_f32_s32(index)), vsubq_f32(high, low)));
+                const float32x4_t xs = vmulq_f32(vmulq_f32(velocity, vmulq_f32(s, ampEnv)), drive);
+                const float32x4_t y = vdivq_f32(xs, vaddq_f32(one, vmulq_f32(half, vabsq_f32(xs))));
+                vst1q_f32(kickRows + 4 * n, keepWhere(active, vmulq_f32(kickWeight, y)));
+                phase = p;
+                age = vaddq_f32(age, one);
+                ampEnv = vmulq_f32(ampEnv, ampDecay);
+                sweepHz = vmulq_f32(sweepHz, sweepDecay);
+                ++n;
+                const uint32x4_t ends = vandq_u32(active, vcltq_f32(ampEnv, endLevel));
+                if (vmaxvq_u32(ends) != 0) {
+                    active = vbicq_u32(active, ends);
+                    ended = true;
+                }
+            }
+            untaken += stepsPerSample * static_cast<uint64_t>(n - first);
+            for (int k = first; k < n; ++k) pulse[k] = 0.0f;
+        }
         while (n < count && !ended) {
             float32x4_t f = vaddq_f32(baseHz, sweepHz);
             f = vbslq_f32(vcltq_f32(f, maxHzBound), f, maxHzClamp);

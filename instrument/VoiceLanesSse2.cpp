@@ -12,6 +12,9 @@ namespace tundrix {
 
 namespace {
 
+// The largest float age that still grows by exactly one a sample.
+constexpr float kExactAges = 16777216.0f;  // 2^24
+
 __m128 select(__m128 mask, __m128 a, __m128 b) {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
 }
@@ -43,10 +46,11 @@ void sumRowsInSlotOrder(const float* rows, float* sums, int count) {
 
 // Each lane's pair of neighbouring table entries, low and high.
 void readTable(const float* sineTable, __m128i index, __m128& low, __m128& high) {
-    const int i0 = _mm_cvtsi128_si32(index);
-    const int i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0x55));
-    const int i2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xAA));
-    const int i3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xFF));
+    // The indices are 0..2047: as unsigned numbers they need no sign extension.
+    const uint32_t i0 = static_cast<uint32_t>(_mm_cvtsi128_si32(index));
+    const uint32_t i1 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0x55)));
+    const uint32_t i2 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xAA)));
+    const uint32_t i3 = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 0xFF)));
     const __m128 pair0 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sineTable + i0)));
     const __m128 pair1 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sineTable + i1)));
     const __m128 pair2 = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(sineTable + i2)));
@@ -107,6 +111,45 @@ void renderBankBlockLanes(VoiceBank& bank, ClickNoise& noise, const float* sineT
         // Until a slot ends or the stretch does; the slots that sounded at
         // the start are the ones whose state is kept.
         bool ended = false;
+        // Past every click, with no pitch able to reach the ceiling (the
+        // sweep only falls, in every lane) and no age the 8 s bound, a
+        // sample needs neither the click's terms nor those two bounds.
+        const __m128 lastAge = _mm_add_ps(age, _mm_set1_ps(static_cast<float>(count - n)));
+        const __m128 unbounded = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(age, tailAge), _mm_cmpgt_ps(lastAge, maxAgeBound)),
+                                           _mm_cmpge_ps(lastAge, _mm_set1_ps(kExactAges)));
+        const __m128 falling =
+            _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(_mm_add_ps(baseHz, sweepHz), _mm_set1_ps(timing.maxHzBound)),
+                                  _mm_cmpge_ps(sweepHz, zero)),
+                       _mm_and_ps(_mm_cmpge_ps(sweepDecay, zero), _mm_cmple_ps(sweepDecay, one)));
+        if (_mm_movemask_ps(_mm_and_ps(active, unbounded)) == 0 && _mm_movemask_ps(falling) == 0xF) {
+            const int first = n;
+            while (n < count && !ended) {
+                __m128 p = _mm_add_ps(phase, _mm_div_ps(_mm_add_ps(baseHz, sweepHz), sampleRate));
+                p = _mm_sub_ps(p, _mm_and_ps(_mm_cmpge_ps(p, one), one));
+                const __m128 q = _mm_mul_ps(p, tableSize);
+                const __m128i index = _mm_cvttps_epi32(q);
+                __m128 low;
+                __m128 high;
+                readTable(sineTable, index, low, high);
+                const __m128 s =
+                    _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(q, _mm_cvtepi32_ps(index)), _mm_sub_ps(high, low)));
+                const __m128 xs = _mm_mul_ps(_mm_mul_ps(velocity, _mm_mul_ps(s, ampEnv)), drive);
+                const __m128 y = _mm_div_ps(xs, _mm_add_ps(one, _mm_mul_ps(half, _mm_andnot_ps(signBit, xs))));
+                _mm_store_ps(kickRows + 4 * n, _mm_and_ps(active, _mm_mul_ps(kickWeight, y)));
+                phase = p;
+                age = _mm_add_ps(age, one);
+                ampEnv = _mm_mul_ps(ampEnv, ampDecay);
+                sweepHz = _mm_mul_ps(sweepHz, sweepDecay);
+                ++n;
+                const __m128 ends = _mm_and_ps(active, _mm_cmplt_ps(ampEnv, endLevel));
+                if (_mm_movemask_ps(ends) != 0) {
+                    active = _mm_andnot_ps(ends, active);
+                    ended = true;
+                }
+            }
+            untaken += stepsPerSample * static_cast<uint64_t>(n - first);
+            for (int k = first; k < n; ++k) pulse[k] = 0.0f;
+        }
         while (n < count && !ended) {
             // f < maxHzBound ? f : maxHzClamp, as a minimum: the bound is the
             // clamp or the float just above it, so no f lies between them,

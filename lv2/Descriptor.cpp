@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "lv2/EditorData.h"
 #include "lv2/Instance.h"
 
 #ifndef MPC_LV2_PLUGIN_URI
@@ -56,7 +57,9 @@ void run(LV2_Handle handle, uint32_t frames) {
     instanceOf(handle)->run(frames);
 }
 
-void deactivate(LV2_Handle) {}
+void deactivate(LV2_Handle handle) {
+    instanceOf(handle)->plugin().deactivate();
+}
 
 void cleanup(LV2_Handle handle) {
     delete instanceOf(handle);
@@ -82,8 +85,15 @@ LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function ret
 
 const LV2_State_Interface kStateInterface = {saveState, restoreState};
 
+void* editorData(LV2_Handle handle) {
+    return instanceOf(handle)->plugin().editorData;
+}
+
+const EditorDataAccess kEditorDataAccess = {editorData};
+
 const void* extensionData(const char* uri) {
     if (uri != nullptr && std::strcmp(uri, LV2_STATE__interface) == 0) return &kStateInterface;
+    if (uri != nullptr && std::strcmp(uri, MPC_LV2_PLUGIN_URI MPC_LV2_EDITOR_DATA_SUFFIX) == 0) return &kEditorDataAccess;
     return nullptr;
 }
 

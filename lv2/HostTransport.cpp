@@ -35,6 +35,7 @@ HostPosition hostPositionOf(const PositionUpdate& u, double beatsPerBarSoFar) {
     if (beatsSwapped(u, beatsPerBar)) {
         p.hasBeat = true;
         p.beat = u.barBeat + (u.beat - 1.0);
+        p.grainBeats = 1.0;  // this host sends whole beats only
     } else if (u.hasBeat) {
         p.hasBeat = true;
         p.beat = u.beat;

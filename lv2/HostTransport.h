@@ -22,7 +22,8 @@ struct PositionUpdate {
 // beat count and time:barBeat as the beat within the bar; one sends them the
 // other way round (time:beat the beat within the bar counted from 1,
 // time:barBeat the whole beats before the bar), which shows where the two
-// disagree in just that way.
+// disagree in just that way. That host sends whole beats only, which the
+// position says, so that the follower takes them for its rounding.
 HostPosition hostPositionOf(const PositionUpdate& update, double beatsPerBarSoFar);
 
 }  // namespace mpc::lv2

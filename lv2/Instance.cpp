@@ -50,8 +50,7 @@ Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_
       outputPorts(layout.numOutputs, nullptr),
       inputPorts(layout.numInputs, nullptr),
       loop(*object) {
-    object->sampleRate = sampleRate;
-    object->prepared = false;
+    object->setSampleRate(sampleRate);
 }
 
 void Instance::connect(uint32_t port, void* data) {
@@ -114,7 +113,7 @@ void Instance::run(uint32_t frames) {
             copyControls();
         }
         if (activationPending) {
-            object->mainsOn();
+            object->activate();
             activationPending = false;
         }
         if (latencyPort != nullptr) *latencyPort = static_cast<float>(object->latency);

@@ -29,6 +29,7 @@ constexpr const char* kPrefixes =
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
@@ -181,13 +182,37 @@ std::string groupUri(const BundleNames& names, const OutputGroup& group) {
 
 std::string manifestTurtle(const BundleNames& names, const std::vector<Program>& presets) {
     std::string out = kPrefixes;
-    out += "<" + names.uri + ">\n    a lv2:Plugin ;\n    lv2:binary <" + names.binary + "> ;\n    rdfs:seeAlso <" +
-           names.description + "> .\n";
+    out += "<" + names.uri + ">\n    a lv2:Plugin ;\n    lv2:binary <" + names.binary + "> ;\n";
+    if (!names.ui.empty()) out += "    ui:ui <" + names.uri + "#ui> ;\n";
+    out += "    rdfs:seeAlso <" + names.description + "> .\n";
+    if (!names.ui.empty()) {
+        // Embedded in the host's window and driven by its idle calls; with
+        // access to the instance it also shows the meters.
+        out += "\n<" + names.uri + "#ui>\n    a ui:X11UI ;\n    ui:binary <" + names.ui +
+               "> ;\n    lv2:requiredFeature ui:idleInterface , ui:parent ;\n"
+               "    lv2:optionalFeature ui:resize , ui:touch , <http://lv2plug.in/ns/ext/instance-access> ,\n"
+               "        <http://lv2plug.in/ns/ext/data-access> ;\n    lv2:extensionData ui:idleInterface .\n";
+    }
     for (const std::string& uri : presetUris(names, presets)) {
         out += "\n<" + uri + ">\n    a pset:Preset ;\n    lv2:appliesTo <" + names.uri + "> ;\n    rdfs:seeAlso <" +
                names.presets + "> .\n";
     }
     return out;
+}
+
+void nameOutputs(const Plugin& plugin, BundleNames& names) {
+    for (const AudioBus& bus : plugin.outputBuses) {
+        const std::string name = bus.name;
+        std::string symbol;
+        for (const char c : name) symbol += c == ' ' ? '_' : (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+        if (bus.channels == 2) {
+            names.outputs.push_back({symbol + "_left", name + " Left"});
+            names.outputs.push_back({symbol + "_right", name + " Right"});
+            names.outputGroups.push_back({symbol + "_out", name + " Output"});
+        } else {
+            names.outputs.push_back({symbol, name});
+        }
+    }
 }
 
 std::string descriptionTurtle(const Plugin& plugin, const BundleNames& names, std::string& error) {

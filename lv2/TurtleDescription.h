@@ -27,10 +27,16 @@ struct BundleNames {
     std::string description;  // the description's file name
     std::string presets;      // the presets' file name
     std::string license;      // the licence's URI
+    std::string ui;           // the UI library's file name, empty without one
     std::vector<AudioPortName> outputs;
     std::vector<AudioPortName> inputs;
     std::vector<OutputGroup> outputGroups;
 };
+
+// The output ports and their stereo groups named after the plug-in's buses:
+// bus "Main" gives ports main_left "Main Left" and main_right "Main Right"
+// in group main_out "Main Output" (a bus of one channel: port main "Main").
+void nameOutputs(const Plugin& plugin, BundleNames& names);
 
 // The pedalboard platform's limits on the plug-in's short names.
 constexpr size_t kMaxBrandLength = 11;

@@ -1,10 +1,9 @@
 // Run at build time: writes the bundle's Turtle from the plug-in's own
 // declarations.
-//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...]
-//                      [in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]
+//   tundrix-lv2-bundle DIR URI BINARY [--sounds FILE] [--license URI] [--ui UIBINARY] [in:SYMBOL=NAME ...]
 // writes DIR/manifest.ttl, DIR/<plug-in name>.ttl and, when the plug-in has
 // factory programs or a sound list is given, DIR/presets.ttl with one preset
-// for each. Each group takes the next two outputs as a stereo pair.
+// for each. The output ports and groups are named after the plug-in's buses.
 //   tundrix-lv2-bundle --comments
 // prints the port comments as the Markdown table of the parameter manual.
 
@@ -62,8 +61,8 @@ int main(int argc, char** argv) {
     }
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [out:SYMBOL=NAME ...] "
-                     "[in:SYMBOL=NAME ...] [group:SYMBOL=LABEL ...]\n       %s --comments\n",
+                     "usage: %s DIR URI BINARY [--sounds FILE] [--license URI] [--ui UIBINARY] [in:SYMBOL=NAME ...]\n"
+                     "       %s --comments\n",
                      argv[0], argv[0]);
         return 2;
     }
@@ -74,6 +73,7 @@ int main(int argc, char** argv) {
     names.binary = argv[3];
     names.description = std::string(plugin->name) + ".ttl";
     names.presets = "presets.ttl";
+    mpc::lv2::nameOutputs(*plugin, names);
     std::vector<mpc::Program> presets = plugin->programs;
     for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -85,19 +85,16 @@ int main(int argc, char** argv) {
             names.license = argv[++i];
             continue;
         }
-        const size_t equals = arg.find('=');
-        if (arg.rfind("group:", 0) == 0 && equals != std::string::npos) {
-            names.outputGroups.push_back({arg.substr(6, equals - 6), arg.substr(equals + 1)});
+        if (arg == "--ui" && i + 1 < argc) {
+            names.ui = argv[++i];
             continue;
         }
-        const bool output = arg.rfind("out:", 0) == 0;
-        if ((!output && arg.rfind("in:", 0) != 0) || equals == std::string::npos) {
+        const size_t equals = arg.find('=');
+        if (arg.rfind("in:", 0) != 0 || equals == std::string::npos) {
             std::fprintf(stderr, "not a port name: %s\n", arg.c_str());
             return 2;
         }
-        const size_t from = output ? 4 : 3;
-        mpc::lv2::AudioPortName port{arg.substr(from, equals - from), arg.substr(equals + 1)};
-        (output ? names.outputs : names.inputs).push_back(port);
+        names.inputs.push_back(mpc::lv2::AudioPortName{arg.substr(3, equals - 3), arg.substr(equals + 1)});
     }
 
     std::string error;

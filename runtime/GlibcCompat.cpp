@@ -61,6 +61,34 @@ __attribute__((visibility("hidden"))) int __pthread_key_create(unsigned* key, vo
     return EAGAIN;
 }
 
+// The loader's calls, at their first versions: libc has them from 2.34 on,
+// libdl before, which every host that loads plug-ins has loaded. Weak, they
+// are null where neither is there, and no editor opens.
+void* tundrix_glibc_dlopen(const char* file, int mode) __attribute__((weak));
+__asm__(".symver tundrix_glibc_dlopen, dlopen@" TUNDRIX_GLIBC_FIRST);
+void* tundrix_glibc_dlsym(void* handle, const char* name) __attribute__((weak));
+__asm__(".symver tundrix_glibc_dlsym, dlsym@" TUNDRIX_GLIBC_FIRST);
+int tundrix_glibc_dlclose(void* handle) __attribute__((weak));
+__asm__(".symver tundrix_glibc_dlclose, dlclose@" TUNDRIX_GLIBC_FIRST);
+int tundrix_glibc_dladdr(const void* address, Dl_info* info) __attribute__((weak));
+__asm__(".symver tundrix_glibc_dladdr, dladdr@" TUNDRIX_GLIBC_FIRST);
+
+__attribute__((visibility("hidden"))) void* dlopen(const char* file, int mode) noexcept {
+    return tundrix_glibc_dlopen != nullptr ? tundrix_glibc_dlopen(file, mode) : nullptr;
+}
+
+__attribute__((visibility("hidden"))) void* dlsym(void* __restrict handle, const char* __restrict name) noexcept {
+    return tundrix_glibc_dlsym != nullptr ? tundrix_glibc_dlsym(handle, name) : nullptr;
+}
+
+__attribute__((visibility("hidden"))) int dlclose(void* handle) noexcept {
+    return tundrix_glibc_dlclose != nullptr ? tundrix_glibc_dlclose(handle) : -1;
+}
+
+__attribute__((visibility("hidden"))) int dladdr(const void* address, Dl_info* info) noexcept {
+    return tundrix_glibc_dladdr != nullptr ? tundrix_glibc_dladdr(address, info) : 0;
+}
+
 }  // extern "C"
 
 // 32-bit ARM's unwinder finds its tables through __gnu_Unwind_Find_exidx.

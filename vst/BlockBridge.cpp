@@ -66,6 +66,22 @@ void setHostTransport(ProcessContext& context, const unsigned char* info) {
     context.timeSigDenominator = timeSigValid ? fieldOf<int32_t>(info, offsetof(VstTimeInfo, timeSigDenominator)) : 4;
 }
 
+// The answer as the follower reads a host's position: samplePos is the
+// frame, ppqPos the beat in quarter notes.
+HostPosition positionOf(const ProcessContext& context) {
+    HostPosition p;
+    p.hasFrame = true, p.frame = context.samplePosition;
+    p.hasSpeed = true, p.speed = context.playing ? 1.0 : 0.0;
+    p.hasBeat = context.ppqValid, p.beat = context.ppqPosition;
+    p.hasBeatsPerMinute = context.tempoValid, p.beatsPerMinute = context.tempo;
+    p.hasBeatUnit = true, p.beatUnit = 4.0;
+    if (context.timeSigNumerator > 0 && context.timeSigDenominator > 0) {
+        p.hasBeatsPerBar = true;
+        p.beatsPerBar = context.timeSigNumerator * 4.0 / context.timeSigDenominator;
+    }
+    return p;
+}
+
 }  // namespace
 
 void Instance::processBlock(float** inputs, float** outputs, int32_t numFrames) {
@@ -73,16 +89,28 @@ void Instance::processBlock(float** inputs, float** outputs, int32_t numFrames) 
     // the order of their frames.
     const int32_t numMessages = numMidiIn < 0 ? 0 : (numMidiIn > kMaxMidiMessages ? kMaxMidiMessages : numMidiIn);
     sortByFrame(midiIn, numMessages);
+    blockFrames = numFrames;
     runBlock(*object, Block{inputs, outputs, numFrames, midiIn, numMessages, 0}, *this);
 }
 
-// The host's answer, asked for in every block.
+// The host's answer, asked for in every block, as the host gave it but for
+// the position while playing: hosts round ppqPos (to ticks, through a float),
+// and the follower's count stands where the host's position is within that
+// rounding of it and samplePos ran on with the blocks. A position the follower
+// takes as sent, as it does each one of a host whose positions are exact, is
+// passed on bit for bit.
 void Instance::fillTransport(ProcessContext& context) {
-    if (const unsigned char* timeInfo = askHostTime(host.callback, host.effect)) {
-        setHostTransport(context, timeInfo);
-    } else {
+    const unsigned char* timeInfo = askHostTime(host.callback, host.effect);
+    if (timeInfo == nullptr) {
         setDefaultTransport(context);
+        resetFollower(follower);
+        return;
     }
+    setHostTransport(context, timeInfo);
+    const double rate = object->sampleRate();
+    followPosition(follower, positionOf(context), rate);
+    if (context.playing && context.ppqValid) context.ppqPosition = quarterNotesNow(follower, rate);
+    advanceFollower(follower, blockFrames);
 }
 
 void Instance::handleEvents(const VstEvents* events) {

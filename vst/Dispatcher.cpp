@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/Plugin.h"
 #include "core/ValueText.h"
@@ -50,7 +51,18 @@ intptr_t canDo(const Plugin& plugin, const char* text) {
     return 0;
 }
 
-intptr_t pinProperties(int32_t count, const char* prefix, int32_t index, void* ptr) {
+// The first channel of a stereo bus, or where no buses are declared of a
+// pair of channels.
+bool opensStereoPair(const std::vector<AudioBus>& buses, int32_t count, int32_t index) {
+    if (buses.empty()) return index % 2 == 0 && index + 1 < count;
+    for (const AudioBus& bus : buses) {
+        if (bus.firstChannel == index) return bus.channels == 2;
+    }
+    return false;
+}
+
+intptr_t pinProperties(const std::vector<AudioBus>& buses, int32_t count, const char* prefix, int32_t index,
+                       void* ptr) {
     if (index < 0 || index >= count || ptr == nullptr) return 0;
     VstPinProperties pin;
     std::memset(&pin, 0, sizeof pin);
@@ -59,7 +71,7 @@ intptr_t pinProperties(int32_t count, const char* prefix, int32_t index, void* p
     std::snprintf(shortLabel, sizeof shortLabel, "%s%d", prefix, index + 1);
     copyText(pin.shortLabel, shortLabel, sizeof pin.shortLabel - 1);
     pin.flags = kVstPinIsActive;
-    if (index % 2 == 0 && index + 1 < count) pin.flags |= kVstPinIsStereo;
+    if (opensStereoPair(buses, count, index)) pin.flags |= kVstPinIsStereo;
     std::memcpy(ptr, &pin, sizeof pin);
     return 1;
 }
@@ -130,18 +142,19 @@ intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcod
         case effSetSampleRate:
             // A rate that cannot be right would only poison every later block.
             if (std::isfinite(option) && option > 0.0f) {
-                plugin.sampleRate = static_cast<double>(option);
-                plugin.prepared = false;
+                plugin.setSampleRate(static_cast<double>(option));
             }
             return 0;
         case effSetBlockSize:
-            plugin.blockSize = static_cast<int32_t>(value);
-            plugin.prepared = false;
+            plugin.setMaxBlockSize(static_cast<int32_t>(value));
             return 0;
         case effMainsChanged:
             if (value != 0) {
-                plugin.mainsOn();
+                plugin.activate();
                 instance.dropMidi();
+                instance.forgetTransport();
+            } else {
+                plugin.deactivate();
             }
             return 0;
         case effGetChunk: {
@@ -170,9 +183,9 @@ intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcod
             return 1;
         }
         case effGetInputProperties:
-            return pinProperties(plugin.numInputs, "In", index, ptr);
+            return pinProperties({}, plugin.numInputs, "In", index, ptr);
         case effGetOutputProperties:
-            return pinProperties(plugin.numOutputs, "Out", index, ptr);
+            return pinProperties(plugin.outputBuses, plugin.numOutputs, "Out", index, ptr);
         case effGetPlugCategory:
             return plugin.isInstrument ? kPlugCategSynth : kPlugCategEffect;
         case effGetEffectName:

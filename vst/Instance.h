@@ -12,6 +12,7 @@
 
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
+#include "core/PositionFollower.h"
 #include "vst/HostCalls.h"
 #include "vst/abi/EventRecords.h"
 
@@ -40,6 +41,8 @@ public:
     void handleEvents(const VstEvents* events);
     // MIDI that arrived while processing was off.
     void dropMidi();
+    // Processing switched on: the host's transport is read afresh.
+    void forgetTransport() { resetFollower(follower); }
 
     HostLink host;
     MidiMessage midiIn[kMaxMidiMessages] = {};
@@ -53,6 +56,9 @@ private:
     void sendMidi(const MidiMessage* messages, int32_t count) override;
 
     std::unique_ptr<Plugin> object;
+    // The host's positions through their rounding (audio thread).
+    PositionFollower follower;
+    int32_t blockFrames = 0;
 };
 
 }  // namespace mpc::vst

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "editor/EditorLoader.h"
+#include "vst3/EditorView.h"
 #include "vst3/FactorySounds.h"
 #include "vst3/HostPointer.h"
 #include "vst3/Utf16.h"
@@ -20,30 +22,8 @@ namespace {
 constexpr int64_t kMaxStateBytes = 16 * 1024 * 1024;
 constexpr int32_t kStateReadBytes = 4096;
 
-struct BusDescription {
-    MediaType type;
-    BusDirection direction;
-    int32_t channels;
-    const char* name;
-    BusType busType;
-};
-
-// The buses, events first; the two outputs carry channels 1/2 and 3/4.
-constexpr BusDescription kBuses[] = {
-    {kEvent, kInput, 16, "Notes", kMain},
-    {kAudio, kOutput, 2, "Main", kMain},
-    {kAudio, kOutput, 2, "Key", kAux},
-};
-
-// The place of bus index of a kind in kBuses, or -1.
-int32_t busSlot(MediaType type, BusDirection dir, int32_t index) {
-    int32_t seen = 0;
-    for (int32_t slot = 0; slot < static_cast<int32_t>(sizeof kBuses / sizeof kBuses[0]); ++slot) {
-        if (kBuses[slot].type != type || kBuses[slot].direction != dir) continue;
-        if (seen++ == index) return slot;
-    }
-    return -1;
-}
+// The one event input, for notes on all 16 channels.
+constexpr int32_t kNoteChannels = 16;
 
 }  // namespace
 
@@ -61,6 +41,7 @@ Plugin& madePlugin(const std::unique_ptr<Plugin>& plugin) {
 // The factory sounds become the plug-in's programs here, so that selecting
 // one loads it as the framework loads a program.
 Component::Component() : plugin(createPlugin()), loop(madePlugin(plugin)) {
+    if (plugin->numOutputs > kMaxChannels) throw std::runtime_error("more outputs than the component holds");
     if (plugin->programs.empty()) plugin->programs = factorySounds(*plugin);
     shown.reset(new std::atomic<double>[static_cast<size_t>(plugin->numParameters())]);
     for (int32_t i = 0; i < plugin->numParameters(); ++i) shown[i].store(plugin->getParameterNormalized(i));
@@ -127,22 +108,27 @@ tresult Component::setIoMode(IoMode mode) {
     return mode >= 0 && mode <= 2 ? kResultOk : kInvalidArgument;
 }
 
+// The plug-in's output buses, and the event input.
 int32_t Component::getBusCount(MediaType type, BusDirection dir) {
-    int32_t count = 0;
-    while (busSlot(type, dir, count) >= 0) ++count;
-    return count;
+    if (type == kAudio && dir == kOutput) return static_cast<int32_t>(plugin->outputBuses.size());
+    return type == kEvent && dir == kInput ? 1 : 0;
 }
 
 tresult Component::getBusInfo(MediaType type, BusDirection dir, int32_t index, BusInfo& bus) {
-    const int32_t slot = busSlot(type, dir, index);
-    if (slot < 0 || isNullReference(&bus)) return kInvalidArgument;
-    const BusDescription& description = kBuses[slot];
+    if (index < 0 || index >= getBusCount(type, dir) || isNullReference(&bus)) return kInvalidArgument;
     BusInfo info{};
-    info.mediaType = description.type;
-    info.direction = description.direction;
-    info.channelCount = description.channels;
-    toUtf16(description.name, info.name, 128);
-    info.busType = description.busType;
+    info.mediaType = type;
+    info.direction = dir;
+    if (type == kAudio) {
+        const AudioBus& output = plugin->outputBuses[static_cast<size_t>(index)];
+        info.channelCount = output.channels;
+        toUtf16(output.name, info.name, 128);
+        info.busType = output.main ? kMain : kAux;
+    } else {
+        info.channelCount = kNoteChannels;
+        toUtf16("Notes", info.name, 128);
+        info.busType = kMain;
+    }
     info.flags = kDefaultActive;
     std::memcpy(&bus, &info, sizeof info);
     return kResultOk;
@@ -155,7 +141,7 @@ tresult Component::getRoutingInfo(RoutingInfo&, RoutingInfo&) {
 // Every bus is rendered whether the host activates it or not: the processor
 // writes only the channels the host hands over.
 tresult Component::activateBus(MediaType type, BusDirection dir, int32_t index, TBool) {
-    return busSlot(type, dir, index) < 0 ? kInvalidArgument : kResultOk;
+    return index < 0 || index >= getBusCount(type, dir) ? kInvalidArgument : kResultOk;
 }
 
 // Host thread, processing off: as mains on in VST 2.4.
@@ -163,8 +149,10 @@ tresult Component::setActive(TBool state) {
     if (!initialized.load()) return kNotInitialized;
     try {
         if (state != 0) {
-            plugin->mainsOn();
+            plugin->activate();
             loop.transport().reset();
+        } else {
+            plugin->deactivate();
         }
     } catch (...) {
         return kInternalError;
@@ -216,6 +204,7 @@ bool Component::showState(const std::vector<uint8_t>& bytes) {
     for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(shown[i].load());
     if (!plugin->chunkValues(bytes.data(), static_cast<intptr_t>(bytes.size()), values)) return false;
     for (size_t i = 0; i < values.size(); ++i) shown[i].store(values[i]);
+    shownChanges.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -269,8 +258,22 @@ tresult Component::setComponentHandler(IComponentHandler* newHandler) {
     }
 }
 
-IPlugView* Component::createView(FIDString) {
-    return nullptr;
+// Only where the editor module is found beside this one.
+IPlugView* Component::createView(FIDString name) {
+    if (name == nullptr || std::strcmp(name, kEditorViewName) != 0) return nullptr;
+    const TundrixEditorApi* api = tundrix::editor::editorApi();
+    if (api == nullptr) return nullptr;
+    try {
+        return new EditorView(*this, *api);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+IComponentHandler* Component::viewHandler() {
+    const std::lock_guard<std::mutex> hold(handlerLock);
+    if (handler != nullptr) handler->addRef();
+    return handler;
 }
 
 // What the position follower reads of the host's record.

@@ -141,6 +141,13 @@ public:
     tresult getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber midiControllerNumber,
                                         ParamID& id) override;
 
+    // For the editor view, on the host's UI thread: the plug-in, and the
+    // host's handler with a reference for the caller (null without one).
+    Plugin& viewPlugin() { return *plugin; }
+    // Counts the changes of the controller's view, each after its store.
+    uint32_t viewChanges() const { return shownChanges.load(std::memory_order_acquire); }
+    IComponentHandler* viewHandler();
+
 private:
     ~Component();
 
@@ -174,6 +181,7 @@ private:
     std::unique_ptr<std::atomic<double>[]> shown;
     std::atomic<double> shownSilence{0.0};
     std::atomic<double> shownSound{0.0};
+    std::atomic<uint32_t> shownChanges{0};
 
     // Audio thread only; activation, with processing off, resets the transport.
     SegmentLoop loop;

@@ -174,15 +174,15 @@ tresult Component::setParamNormalized(ParamID id, ParamValue value) {
     const double clamped = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
     if (id == kSilenceParamId) {
         shownSilence.store(clamped);
-        return kResultOk;
-    }
-    if (id == kProgramParamId && numSounds() > 0) {
+    } else if (id == kProgramParamId && numSounds() > 0) {
         shownSound.store(clamped);
         showSound(soundAt(clamped));
-        return kResultOk;
+    } else if (isParameter(id)) {
+        shown[id].store(clamped);
+    } else {
+        return kInvalidArgument;
     }
-    if (!isParameter(id)) return kInvalidArgument;
-    shown[id].store(clamped);
+    shownChanges.fetch_add(1, std::memory_order_release);
     return kResultOk;
 }
 

@@ -27,17 +27,23 @@ int32_t clampFrame(int32_t frame, int32_t numFrames) {
 
 }  // namespace
 
+// The buses as declared, each a stereo pair; nothing else is taken.
 tresult Component::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns, SpeakerArrangement* outputs,
                                       int32_t numOuts) {
-    if (numIns != 0 || numOuts != 2 || outputs == nullptr) return kResultFalse;
+    if (numIns != 0 || numOuts != getBusCount(kAudio, kOutput) || outputs == nullptr) return kResultFalse;
     (void)inputs;
-    SpeakerArrangement asked[2];
-    std::memcpy(asked, outputs, sizeof asked);
-    return asked[0] == kSpeakerStereo && asked[1] == kSpeakerStereo ? kResultTrue : kResultFalse;
+    for (int32_t b = 0; b < numOuts; ++b) {
+        SpeakerArrangement asked;
+        std::memcpy(&asked, outputs + b, sizeof asked);
+        if (asked != kSpeakerStereo || plugin->outputBuses[static_cast<size_t>(b)].channels != 2) return kResultFalse;
+    }
+    return kResultTrue;
 }
 
 tresult Component::getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) {
-    if (isNullReference(&arr) || dir != kOutput || index < 0 || index > 1) return kInvalidArgument;
+    if (isNullReference(&arr) || dir != kOutput || index < 0 || index >= getBusCount(kAudio, kOutput)) {
+        return kInvalidArgument;
+    }
     const SpeakerArrangement stereo = kSpeakerStereo;
     std::memcpy(&arr, &stereo, sizeof stereo);
     return kResultOk;
@@ -53,7 +59,7 @@ uint32_t Component::getLatencySamples() {
 
 // The longest sound a hit makes, and the latency before it is heard.
 uint32_t Component::getTailSamples() {
-    const double frames = std::ceil(plugin->tailSeconds * plugin->sampleRate) + static_cast<double>(plugin->latency);
+    const double frames = std::ceil(plugin->tailSeconds * plugin->sampleRate()) + static_cast<double>(plugin->latency);
     if (!(frames > 0.0)) return kNoTail;
     return frames >= static_cast<double>(kInfiniteTail) ? kInfiniteTail - 1 : static_cast<uint32_t>(frames);
 }
@@ -76,9 +82,8 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
     } catch (...) {
         return kOutOfMemory;
     }
-    plugin->sampleRate = asked.sampleRate;
-    plugin->blockSize = asked.maxSamplesPerBlock;
-    plugin->prepared = false;
+    plugin->setSampleRate(asked.sampleRate);
+    plugin->setMaxBlockSize(asked.maxSamplesPerBlock);
     return kResultOk;
 }
 
@@ -208,18 +213,20 @@ void Component::markSilence(const ProcessData& data) {
 void Component::findOutputs(const ProcessData& data) {
     for (float*& channel : hostOutputs) channel = nullptr;
     if (data.outputs == nullptr) return;
-    const int32_t buses = data.numOutputs < 2 ? data.numOutputs : 2;
+    const int32_t declared = getBusCount(kAudio, kOutput);
+    const int32_t buses = data.numOutputs < declared ? data.numOutputs : declared;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
     for (int32_t b = 0; b < buses; ++b) {
+        const AudioBus& output = plugin->outputBuses[static_cast<size_t>(b)];
         AudioBusBuffers bus;
         std::memcpy(&bus, records + static_cast<size_t>(b) * sizeof bus, sizeof bus);
         const uint64_t noSilence = 0;
         std::memcpy(records + static_cast<size_t>(b) * sizeof bus + offsetof(AudioBusBuffers, silenceFlags), &noSilence,
                     sizeof noSilence);
         if (bus.channelBuffers32 == nullptr) continue;
-        const int32_t channels = bus.numChannels < 2 ? bus.numChannels : 2;
+        const int32_t channels = bus.numChannels < output.channels ? bus.numChannels : output.channels;
         for (int32_t c = 0; c < channels; ++c) {
-            std::memcpy(&hostOutputs[2 * b + c], bus.channelBuffers32 + c, sizeof(float*));
+            std::memcpy(&hostOutputs[output.firstChannel + c], bus.channelBuffers32 + c, sizeof(float*));
         }
     }
 }

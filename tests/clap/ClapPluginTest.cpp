@@ -151,7 +151,9 @@ TEST(ClapParams, TheTableInOrderWithRangesDefaultsAndFlags) {
         EXPECT_EQ(info.flags, e.flags) << name;
         EXPECT_DOUBLE_EQ(clap.value(i), info.default_value) << name;
         // Stepped bounds are whole numbers.
-        if ((info.flags & kStepped) != 0) EXPECT_EQ(info.max_value, std::floor(info.max_value)) << name;
+        if ((info.flags & kStepped) != 0) {
+            EXPECT_EQ(info.max_value, std::floor(info.max_value)) << name;
+        }
     }
     EXPECT_EQ(ids.size(), 32u);
     clap_param_info_t none{};

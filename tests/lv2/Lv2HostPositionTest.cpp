@@ -1,25 +1,25 @@
 // The step pattern under the ways real LV2 hosts send their transport: which
-// properties, how rounded, how often. Each way is replayed at periods of 64,
-// 256 and 1024 frames against the loaded bundle, and every hit must land
+// properties, how rounded, how often. Each way is replayed against the loaded
+// bundle at periods of 64, 256 and 1024 frames, three tempos, from bar 1, from
+// a beat and from inside one, for four patterns, and every hit must land
 // within one sample of the host's grid, none twice and none missing.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "LilvHost.h"
+#include "tests/support/HostGrid.h"
 
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr double kTempo = 133.0;  // a beat is no whole number of frames
-constexpr int64_t kLatency = 64;
-constexpr int kBars = 6;
-
+using hostgrid::kRate;
 using lv2host::Position;
 
 // The host's transport at the start of a period.
@@ -27,6 +27,7 @@ struct Moment {
     int64_t frame;
     double beat;      // exact, in quarter notes
     double lastBeat;  // at the start of the period before; -1 before the first
+    double tempo;
 };
 
 double floorTo(double value, double ticks) {
@@ -45,7 +46,7 @@ Position common(const Moment& m) {
     Position p;
     p.transportFrame = m.frame;
     p.speed = 1.0f;
-    p.beatsPerMinute = static_cast<float>(kTempo);
+    p.beatsPerMinute = static_cast<float>(m.tempo);
     p.beatsPerBar = 4.0f;
     p.beatUnit = 4;
     return p;
@@ -73,20 +74,23 @@ const std::vector<HostWay>& hostWays() {
              return p;
          },
          true, 1920.0},
-        // time:beat the beat within the bar counted from 1, time:barBeat the
-        // whole beats before the bar, in 960 ticks a beat, when a beat changes.
+        // Whole beats only: time:beat the beat within the bar counted from 1,
+        // time:barBeat the whole beats before the bar, sent when the beat
+        // changes, so at the first period after a beat began; time:frame the
+        // period's first frame, kept in a float on the way.
         {"Qtractor 0.9.31",
          [](const Moment& m) -> std::optional<Position> {
              if (!beatChanged(m)) return std::nullopt;
              Position p = common(m);
-             const double beat = floorTo(m.beat, 960.0);
+             p.transportFrame = static_cast<int64_t>(static_cast<float>(m.frame));
+             const double beat = std::floor(m.beat);
              const double barStart = 4.0 * std::floor(beat / 4.0);
              p.bar = static_cast<int64_t>(barStart / 4.0);
              p.barBeat = static_cast<float>(barStart);
              p.beat = beat - barStart + 1.0;
              return p;
          },
-         true, 960.0},
+         true, 1.0},
         // Every period, everything in 384 ticks a beat.
         {"MusE 4.1",
          [](const Moment& m) -> std::optional<Position> {
@@ -135,87 +139,90 @@ const std::vector<HostWay>& hostWays() {
     return ways;
 }
 
-// Frames where pulses on the key pair start: each rises from 0 one sample
-// after the 64-sample delay.
-std::vector<int64_t> hits(const std::vector<float>& key) {
-    std::vector<int64_t> found;
-    for (size_t n = 1; n < key.size(); ++n) {
-        if (key[n] > 0.0f && key[n - 1] == 0.0f) found.push_back(static_cast<int64_t>(n) - kLatency - 1);
-    }
-    return found;
-}
-
-constexpr double kFramesPerBeat = 60.0 * kRate / kTempo;
-const int64_t kTotal = static_cast<int64_t>(kBars * 4 * kFramesPerBeat);
-
-// Where playback starts: the host's frame, and the frame of its song position 0.
-struct Start {
-    const char* name;
-    int64_t frame;
-    int64_t origin;
-    bool framesTell;  // the frame gives the song position exactly
-};
-
-std::vector<int64_t> render(const HostWay& way, const Start& start, uint32_t period, float pattern) {
+// The key pair's first channel for one playback. The host's frames count from
+// origin, where its song position 0 lies.
+std::vector<float> render(const HostWay& way, const hostgrid::Pattern& pattern, double tempo, int64_t firstFrame,
+                          int64_t origin, uint32_t period) {
     lv2host::Plugin plugin(kRate);
-    plugin.control("keykind") = 1.0f;
-    plugin.control("keylevel") = 0.0f;
-    plugin.control("pattern") = pattern;
+    for (const auto& [id, value] : pattern.settings()) plugin.control(id) = value;
     plugin.activate();
+    const double framesPerBeat = hostgrid::framesPerBeat(tempo);
+    const int64_t total = hostgrid::renderLength(tempo);
     std::vector<float> key;
     double lastBeat = -1.0;
-    for (int64_t first = 0; first < kTotal; first += period) {
-        const int64_t frame = start.frame + first;
-        const Moment moment{frame, static_cast<double>(frame - start.origin) / kFramesPerBeat, lastBeat};
+    for (int64_t first = 0; first < total; first += period) {
+        const int64_t frame = firstFrame + first;
+        const Moment moment{frame, static_cast<double>(frame - origin) / framesPerBeat, lastBeat, tempo};
         lastBeat = moment.beat;
         std::vector<Position> positions;
         if (std::optional<Position> position = way.send(moment)) positions.push_back(*position);
         plugin.run(period, {}, positions);
         key.insert(key.end(), plugin.outputs()[2].begin(), plugin.outputs()[2].end());
     }
-    key.resize(static_cast<size_t>(kTotal));
-    return hits(key);
+    key.resize(static_cast<size_t>(total));
+    return key;
 }
 
 TEST(Lv2HostPosition, EveryHostsWayOfSendingPutsEachHitOnTheGrid) {
-    const struct {
-        const char* name;
-        float pattern;
-        double beatsApart;
-    } patterns[] = {{"Four Floor", 0.0f, 1.0}, {"Half Time", 2.0f, 2.0}};
-    // At the song's start; inside bar 3, on a transport whose frames count
-    // from the song's start; and there on one whose frames count from elsewhere
-    // (as after a tempo change), so that time:frame tells nothing. There the
-    // host's rounding of the position it starts from is all that is known:
-    // the hits keep to it, steadily.
-    const Start starts[] = {
-        {"from the start", 0, 0, true},
-        {"inside bar 3", static_cast<int64_t>(9.3 * kFramesPerBeat), 0, true},
-        {"inside bar 3, frames from elsewhere", 4321 + static_cast<int64_t>(9.3 * kFramesPerBeat), 4321, false}};
     for (const HostWay& way : hostWays()) {
-        for (const Start& start : starts) {
-            for (uint32_t period : {64u, 256u, 1024u}) {
-                for (const auto& pattern : patterns) {
-                    SCOPED_TRACE(std::string(way.host) + ", " + start.name + ", period " + std::to_string(period) +
-                                 ", " + pattern.name);
-                    const std::vector<int64_t> found = render(way, start, period, pattern.pattern);
-                    if (!way.patternPlays) {
-                        EXPECT_TRUE(found.empty()) << found.size() << " hits, the first at frame " << found.front();
-                        continue;
+        double lowest = 0.0, highest = 0.0;
+        for (const hostgrid::Start& start : hostgrid::starts()) {
+            for (const double tempo : hostgrid::tempos()) {
+                for (const uint32_t period : hostgrid::periods()) {
+                    for (const hostgrid::Pattern& pattern : hostgrid::patterns()) {
+                        const std::string what = std::string(way.host) + ", from " + start.name + ", " +
+                                                 std::to_string(tempo) + " BPM, period " + std::to_string(period) +
+                                                 ", " + pattern.name;
+                        const int64_t first = hostgrid::startFrame(start, tempo);
+                        const std::vector<int64_t> found =
+                            hostgrid::hitsOn(render(way, pattern, tempo, first, 0, period));
+                        if (!way.patternPlays) {
+                            EXPECT_TRUE(found.empty()) << what << ": " << found.size() << " hits";
+                            continue;
+                        }
+                        const hostgrid::Verdict v = hostgrid::judge(found, hostgrid::gridOf(pattern, start, tempo));
+                        EXPECT_EQ(v.fault, "") << what;
+                        lowest = std::min(lowest, v.lowest), highest = std::max(highest, v.highest);
                     }
-                    // Hits whose pulse has started within the render, beats 1 and 3 for Half Time.
-                    // A playback that starts inside a step waits for the next one.
-                    std::vector<double> grid;
-                    const double lastFrame = static_cast<double>(kTotal - kLatency - 1);
-                    const double offset = static_cast<double>(start.origin - start.frame);
-                    for (double beat = 0.0; beat * kFramesPerBeat + offset < lastFrame; beat += pattern.beatsApart) {
-                        if (beat * kFramesPerBeat + offset >= 0.0) grid.push_back(beat * kFramesPerBeat + offset);
-                    }
-                    ASSERT_EQ(found.size(), grid.size());
-                    const double within = start.framesTell ? 1.0 : kFramesPerBeat / way.ticksPerBeat + 1.0;
-                    for (size_t k = 0; k < grid.size(); ++k) {
-                        EXPECT_LE(std::fabs(static_cast<double>(found[k]) - grid[k]), within)
-                            << "hit " << k << " at frame " << found[k] << ", the grid at " << grid[k];
+                }
+            }
+        }
+        if (way.patternPlays)
+            std::printf("%s, LV2: hits %+.2f to %+.2f samples from the grid\n", way.host, lowest, highest);
+    }
+}
+
+// A transport whose frames count from elsewhere than the song's start (as
+// after a tempo change): time:frame tells nothing, and the host's rounding of
+// the position it starts from is all that is known. The hits keep to it,
+// steadily, also where the host sends each position a period late. A host
+// that sends whole beats only can start nowhere but on a whole beat that is
+// a whole frame here; from inside a beat it leaves unknown where in the beat
+// the transport started.
+TEST(Lv2HostPosition, FramesThatAreNotTheSongPositionAreNotTakenForIt) {
+    const hostgrid::Pattern& pattern = hostgrid::patterns()[0];
+    for (const HostWay& way : hostWays()) {
+        if (!way.patternPlays) continue;
+        const bool wholeBeats = way.ticksPerBeat < 2.0;
+        const hostgrid::Start start =
+            wholeBeats ? hostgrid::Start{"bar 3 beat 2", 9.0} : hostgrid::Start{"beat 9.3", 9.3};
+        for (const double tempo : hostgrid::tempos()) {
+            if (wholeBeats && tempo != 120.0) continue;
+            for (const uint32_t period : hostgrid::periods()) {
+                const std::string what =
+                    std::string(way.host) + ", " + std::to_string(tempo) + " BPM, period " + std::to_string(period);
+                const auto origin = static_cast<int64_t>(1.37 * hostgrid::framesPerBeat(tempo));
+                const int64_t first = origin + hostgrid::startFrame(start, tempo);
+                const std::vector<int64_t> found = hostgrid::hitsOn(render(way, pattern, tempo, first, origin, period));
+                const std::vector<double> grid = hostgrid::gridOf(pattern, start, tempo);
+                ASSERT_EQ(found.size(), grid.size()) << what;
+                const double within = wholeBeats ? 1.0 : hostgrid::framesPerBeat(tempo) / way.ticksPerBeat + 1.0;
+                for (size_t k = 0; k < grid.size(); ++k) {
+                    EXPECT_LE(std::fabs(static_cast<double>(found[k]) - grid[k]), within) << what << ": hit " << k;
+                    if (k > 0) {
+                        EXPECT_LE(std::fabs(static_cast<double>(found[k] - found[k - 1]) - (grid[k] - grid[k - 1])),
+                                  1.0)
+                            << what << ": hit " << k;
                     }
                 }
             }

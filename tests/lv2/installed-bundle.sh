@@ -16,6 +16,7 @@ bundle=$prefix/lib/lv2/TUNDRIX.lv2
 for file in manifest.ttl TUNDRIX.ttl presets.ttl TUNDRIX-lv2.so; do
   [ -f "$bundle/$file" ] || fail "the bundle has no $file"
 done
-binary=$(LV2_PATH=$prefix/lib/lv2 lv2info "$uri" 2> /dev/null | sed -n 's|^\s*Binary:\s*file://||p')
+# The plug-in's binary comes first, before its UI's.
+binary=$(LV2_PATH=$prefix/lib/lv2 lv2info "$uri" 2> /dev/null | sed -n 's|^\s*Binary:\s*file://||p' | head -n 1)
 [ "$binary" = "$bundle/TUNDRIX-lv2.so" ] || fail "lilv finds the binary at '$binary'"
 echo "ok: $(ls "$bundle" | tr '\n' ' ')"

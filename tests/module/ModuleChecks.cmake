@@ -12,7 +12,8 @@ endif()
 function(tundrix_module_check target name)
   add_test(NAME module.${target}.${name}
     COMMAND ${TUNDRIX_MODULE_CHECK} ${name} $<TARGET_FILE:${target}> ${ARGN})
-  set_tests_properties(module.${target}.${name} PROPERTIES ENVIRONMENT "READELF=${CMAKE_READELF}")
+  set_tests_properties(module.${target}.${name} PROPERTIES ENVIRONMENT
+    "READELF=${CMAKE_READELF};LIBRARY_DIRS=${TUNDRIX_EDITOR_LIBRARY_DIRS}")
 endfunction()
 
 function(tundrix_add_module_checks target)
@@ -32,8 +33,12 @@ function(tundrix_add_module_checks target)
   endif()
   tundrix_module_check(${target} exports ${ARGN})
   tundrix_module_check(${target} text-relocations)
-  tundrix_module_check(${target} needed)
-  tundrix_module_check(${target} undefined)
+  get_target_property(needs ${target} TUNDRIX_NEEDS)
+  if(NOT needs)
+    set(needs)
+  endif()
+  tundrix_module_check(${target} needed ${needs})
+  tundrix_module_check(${target} undefined ${needs})
   tundrix_module_check(${target} glibc ${TUNDRIX_GLIBC_FLOOR})
   add_custom_target(glibc-floor-${target}
     COMMAND ${CMAKE_COMMAND} -E env READELF=${CMAKE_READELF}

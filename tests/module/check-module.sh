@@ -6,8 +6,9 @@
 #   check-module.sh exports MODULE SYMBOL...   the SYMBOLs are the only symbols it exports, each a
 #                                              function, or a record where written SYMBOL:object
 #   check-module.sh text-relocations MODULE
-#   check-module.sh needed MODULE              libc, libm and the loader only
-#   check-module.sh undefined MODULE           every strong import is a versioned glibc symbol
+#   check-module.sh needed MODULE [LIB...]     libc, libm, the loader and the LIBs (sonames) only
+#   check-module.sh undefined MODULE [LIB...]  every strong import is a versioned glibc symbol,
+#                                              or one the LIBs export
 #   check-module.sh glibc MODULE FLOOR         prints the newest glibc version needed,
 #                                              fails if it is newer than FLOOR
 # READELF may name the readelf to use.
@@ -85,7 +86,7 @@ needed)
   for library in $needed; do
     case $library in
     libc.so.6 | libm.so.6 | ld-linux*.so.*) ;;
-    *) fail "needs $library" ;;
+    *) [[ " ${*:3} " == *" $library "* ]] || fail "needs $library" ;;
     esac
   done
   echo "needs" $needed
@@ -93,8 +94,23 @@ needed)
 undefined)
   # Weak imports may stay unresolved; strong ones must come from glibc.
   strong=$(dynamic_symbols | awk '$1 == "UND" && $2 == "GLOBAL" { print $4 }' | grep -Ev '@GLIBC_[0-9.]+$' || true)
-  [ -z "$strong" ] || fail "imports from outside libc, libm and the loader:"$'\n'"$strong"
-  echo "every strong import is a glibc symbol"
+  if [ $# -gt 2 ]; then
+    # The named libraries' own exports, looked up where the module's
+    # libraries are found (LIBRARY_DIRS, colon-separated).
+    provided=""
+    for library in "${@:3}"; do
+      found=""
+      IFS=: read -ra dirs <<<"${LIBRARY_DIRS:-/usr/lib/x86_64-linux-gnu}"
+      for dir in "${dirs[@]}"; do
+        [ -e "$dir/$library" ] && found="$dir/$library" && break
+      done
+      [ -n "$found" ] || fail "$library not found in ${LIBRARY_DIRS:-/usr/lib/x86_64-linux-gnu}"
+      provided+=$("$readelf" --dyn-syms --wide "$found" | awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" { sub(/@.*/, "", $8); print $8 }')$'\n'
+    done
+    strong=$(grep -Fvxf <(printf '%s' "$provided" | sort -u) <<<"$strong" || true)
+  fi
+  [ -z "$strong" ] || fail "imports from outside glibc and ${*:3}:"$'\n'"$strong"
+  echo "every strong import is a glibc symbol${3:+ or one of ${*:3}}"
   ;;
 glibc)
   floor=${3:?glibc floor}

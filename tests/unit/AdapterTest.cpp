@@ -257,7 +257,7 @@ TEST_F(Adapter, LifecycleThroughRealCalls) {
     EXPECT_EQ(probe->preparedBlock, 128);
 
     EXPECT_EQ(call(effSetSampleRate, 0, 0, nullptr, 48000.0f), 0);
-    EXPECT_FALSE(probe->prepared);
+    EXPECT_FALSE(probe->isPrepared());
     block(64);
     block(64);
     EXPECT_EQ(probe->prepares, 2);
@@ -267,10 +267,10 @@ TEST_F(Adapter, LifecycleThroughRealCalls) {
     block(256);
     EXPECT_EQ(probe->prepares, 3);
     EXPECT_EQ(probe->preparedBlock, 256);
-    EXPECT_EQ(probe->blockSize, 256);
+    EXPECT_EQ(probe->maxBlockSize(), 256);
     block(512);
     EXPECT_EQ(probe->prepares, 3);
-    EXPECT_EQ(probe->blockSize, 512);
+    EXPECT_EQ(probe->maxBlockSize(), 512);
 
     EXPECT_EQ(call(effSetBlockSize, 0, 64), 0);
     EXPECT_EQ(call(effMainsChanged, 0, 1), 0);
@@ -285,17 +285,17 @@ TEST_F(Adapter, LifecycleThroughRealCalls) {
 TEST_F(Adapter, UnusableSampleRatesLeaveTheRateAndPreparation) {
     call(effSetSampleRate, 0, 0, nullptr, 96000.0f);
     block();
-    ASSERT_TRUE(probe->prepared);
+    ASSERT_TRUE(probe->isPrepared());
     for (float rate : {0.0f, -0.0f, -44100.0f, std::numeric_limits<float>::quiet_NaN(),
                        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()}) {
         EXPECT_EQ(call(effSetSampleRate, 0, 0, nullptr, rate), 0);
-        EXPECT_EQ(probe->sampleRate, 96000.0) << rate;
-        EXPECT_TRUE(probe->prepared) << rate;
+        EXPECT_EQ(probe->sampleRate(), 96000.0) << rate;
+        EXPECT_TRUE(probe->isPrepared()) << rate;
     }
     block();
     EXPECT_EQ(probe->prepares, 1);
     call(effSetSampleRate, 0, 0, nullptr, std::numeric_limits<float>::denorm_min());
-    EXPECT_EQ(probe->sampleRate, static_cast<double>(std::numeric_limits<float>::denorm_min()));
+    EXPECT_EQ(probe->sampleRate(), static_cast<double>(std::numeric_limits<float>::denorm_min()));
 }
 
 TEST_F(Adapter, MidiArrivingWhileOffNeverReachesProcess) {
@@ -338,13 +338,13 @@ TEST(AdapterRouting, StateAndBulkValuesReachTheInstrument) {
     const std::vector<uint8_t> chunk(address, address + size);
     EXPECT_EQ(call(effGetChunk, 0, 0, nullptr), 0);
 
-    plugin.resetPending = false;
+    ASSERT_FALSE(plugin.resetRequested());
     EXPECT_EQ(call(effSetChunk, 0, -1, const_cast<uint8_t*>(chunk.data())), 0);
     EXPECT_EQ(call(effSetChunk, 0, std::numeric_limits<intptr_t>::min(), const_cast<uint8_t*>(chunk.data())), 0);
-    EXPECT_FALSE(plugin.resetPending.load()) << "a refused restore asks for no reset";
+    EXPECT_FALSE(plugin.resetRequested()) << "a refused restore asks for no reset";
     plugin.setParameterNormalized(0, 0.0f);
     EXPECT_EQ(call(effSetChunk, 0, size, const_cast<uint8_t*>(chunk.data())), 1);
-    EXPECT_TRUE(plugin.resetPending.load());
+    EXPECT_TRUE(plugin.resetRequested());
     EXPECT_FLOAT_EQ(plugin.getParameterPlain(0), -9.0f) << "the saved Kick Level is back";
 
     // The plain defaults: Kick Level, Kick, Ghost, Auto Clock, Pattern, Tune,

@@ -349,7 +349,7 @@ TEST_F(BlockBridgeHost, EachFieldComesFromTheAnswerOnlyWithItsBit) {
     scripted.timeInfo.cycleEndPos = 24.0;
     scripted.timeInfo.timeSigNumerator = 7;
     scripted.timeInfo.timeSigDenominator = 8;
-    plugin.sampleRate = 48000.0;
+    plugin.setSampleRate(48000.0);
     for (const auto& row : cases) {
         scripted.timeInfo.flags = row.flags;
         playBlock(instance, 8);

@@ -355,7 +355,7 @@ TEST(BlockRenderer, EveryPathWritesEverySampleOfEveryOutput) {
                 TUNDRIX plugin;
                 plugin.setParameterPlain(kClock, 0.0f);
                 plugin.setParameterPlain(kGhost, 0.0f);
-                plugin.sampleRate = rate;
+                plugin.setSampleRate(rate);
                 Session host(plugin);
                 host.fill = k == 0 ? 0.0f : 7.0f;
                 host.run(24000, blockSize, {noteOn(0, 127)});
@@ -382,7 +382,7 @@ TEST(BlockRenderer, UnusableSampleRateRendersSilence) {
         TUNDRIX plugin;
         plugin.setParameterPlain(kGhost, 0.0f);
         plugin.setParameterPlain(kAudition, 1.0f);
-        plugin.sampleRate = rate;
+        plugin.setSampleRate(rate);
         Session host(plugin);
         host.transport = {true, true, 120.0, 0.0};
         for (int c = 0; c < 4; ++c) host.out[c].clear();

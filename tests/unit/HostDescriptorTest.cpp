@@ -176,7 +176,7 @@ TEST(HostDescriptor, NullDataAndUnknownRequestsAnswerZero) {
     }
     EXPECT_EQ(buffer, std::vector<uint8_t>(256, 0x5a));
     EXPECT_TRUE(plugin.changes.empty());
-    EXPECT_FALSE(plugin.resetPending.load());
+    EXPECT_FALSE(plugin.resetRequested());
     EXPECT_TRUE(plugin.descriptorJson.forThisThread().empty());
 }
 
@@ -197,7 +197,7 @@ TEST(HostDescriptor, SetAllRefusesAWrongCount) {
     }
     EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
-    EXPECT_FALSE(plugin.resetPending.load());
+    EXPECT_FALSE(plugin.resetRequested());
 }
 
 TEST(HostDescriptor, SetAllThenGetAllGivesTheValuesBackInRange) {
@@ -214,7 +214,7 @@ TEST(HostDescriptor, SetAllThenGetAllGivesTheValuesBackInRange) {
                                        5.0f,  24.0f, 440.0f, 50.0f, 0.5f, 0.0f};
     auto input = setAllInput(kNumTestParams, given);
     EXPECT_EQ(plugin.sdkToolsRequest(kSetPlainValues, input.data() + 1), kNumTestParams);
-    EXPECT_TRUE(plugin.resetPending.load());
+    EXPECT_TRUE(plugin.resetRequested());
     EXPECT_TRUE(scripted.requests.empty());
     EXPECT_EQ(plugin.changes.size(), static_cast<size_t>(kNumTestParams - 1)) << "the NaN is refused";
     EXPECT_FALSE(std::isnan(plugin.getParameterNormalized(kMix)));
@@ -244,11 +244,11 @@ TEST(HostDescriptor, PluginWithoutParameters) {
     int32_t one = 1;
     std::memcpy(buffer, &one, sizeof one);
     EXPECT_EQ(plugin.sdkToolsRequest(kSetPlainValues, buffer), 0);
-    EXPECT_FALSE(plugin.resetPending.load());
+    EXPECT_FALSE(plugin.resetRequested());
     int32_t zero = 0;
     std::memcpy(buffer, &zero, sizeof zero);
     EXPECT_EQ(plugin.sdkToolsRequest(kSetPlainValues, buffer), 0);
-    EXPECT_TRUE(plugin.resetPending.load());
+    EXPECT_TRUE(plugin.resetRequested());
     const std::string text = describe(plugin);
     EXPECT_NE(text.find(",\"params\":[],\"programs\":[]}"), std::string::npos) << text;
 }

@@ -427,7 +427,7 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
     for (const bool dense : {true, false}) {
         for (const double rate : rates) {
             TUNDRIX plugin;
-            plugin.sampleRate = rate;
+            plugin.setSampleRate(rate);
             plugin.startBlock(64);
             DirectBank direct(rate);
             std::vector<StretchBank> stretches;
@@ -480,3 +480,61 @@ TEST(VoiceBankExactness, SumsMatchTheFullFormulasBitForBit) {
 }
 
 }  // namespace
+
+// Voice states no hit at an ordinary rate reaches, past the click, at the
+// edges of what a stretch renderer may assume: each bank path over one
+// stretch against the per-sample bank, samples and the state afterwards.
+TEST(VoiceBankExactness, HandMadeTailStatesAtTheEdgesOfAStretch) {
+    mpc::FlushToZeroScope flushToZero;
+    const VoiceTiming timing = voiceTimingFor(kRate);
+    struct Case {
+        const char* what;
+        float baseHz;
+        float sweepHz;
+        float sweepDecay;
+        float ampDecay;
+        float age;
+    };
+    const float ceiling = timing.maxHzClamp;
+    const Case cases[] = {
+        {"the 8 s bound passed mid-stretch, the envelope held", 50.0f, 10.0f, 0.999f, 1.0f, timing.maxAgeBound - 20.0f},
+        {"the pitch above its ceiling, falling below mid-stretch", 50.0f, ceiling, 0.9f, 0.999f, 2000.0f},
+        {"a growing sweep passing the ceiling", 50.0f, ceiling - 300.0f, 1.01f, 0.999f, 2000.0f},
+        {"a negative sweep rising through the ceiling", ceiling + 100.0f, -300.0f, 0.9f, 0.999f, 2000.0f},
+        {"a sweep changing sign and growing", ceiling - 150.0f, 100.0f, -1.05f, 0.999f, 2000.0f},
+        {"the envelope ending mid-stretch", 50.0f, 10.0f, 0.999f, 0.5f, 2000.0f},
+    };
+    float table[kSineTableSize + 1];
+    fillSineTable(table);
+    for (const Case& c : cases) {
+        tundrix::VoiceBank start;
+        for (int slot = 0; slot < kNumVoices; ++slot) {
+            KickVoice voice;
+            voice.active = true;
+            voice.baseHz = c.baseHz + 7.0f * static_cast<float>(slot);
+            voice.sweepHz = c.sweepHz;
+            voice.sweepDecay = c.sweepDecay;
+            voice.ampEnv = 0.5f;
+            voice.ampDecay = c.ampDecay;
+            voice.age = c.age + static_cast<float>(slot);
+            voice.velocity = 0.9f;
+            voice.phase = 0.1f * static_cast<float>(slot);
+            start.set(slot, voice);
+        }
+        const std::vector<BankPath> paths = bankPaths();
+        tundrix::VoiceBank banks[3] = {start, start, start};
+        ClickNoise noises[3];
+        float kicks[3][kBankBlock];
+        float pulses[3][kBankBlock];
+        for (size_t p = 0; p < paths.size(); ++p) {
+            paths[p].render(banks[p], noises[p], table, driveGain(20.0f), timing, kicks[p], pulses[p], kBankBlock);
+        }
+        for (size_t p = 1; p < paths.size(); ++p) {
+            EXPECT_EQ(0, std::memcmp(kicks[p], kicks[0], sizeof kicks[0])) << paths[p].name << ": " << c.what;
+            EXPECT_EQ(0, std::memcmp(pulses[p], pulses[0], sizeof pulses[0])) << paths[p].name << ": " << c.what;
+            EXPECT_EQ(0, std::memcmp(&banks[p], &banks[0], sizeof banks[0])) << paths[p].name << ": " << c.what;
+            EXPECT_EQ(noises[p].state, noises[0].state) << paths[p].name << ": " << c.what;
+            EXPECT_EQ(noises[p].behind, noises[0].behind) << paths[p].name << ": " << c.what;
+        }
+    }
+}

@@ -33,10 +33,10 @@ TEST(Lifecycle, ConstructionDefaults) {
     CountingPlugin plugin;
     EXPECT_EQ(plugin.notifyHost, nullptr);
     EXPECT_EQ(plugin.noticeContext, nullptr);
-    EXPECT_FALSE(plugin.prepared);
-    EXPECT_FALSE(plugin.resetPending.load());
-    EXPECT_EQ(plugin.blockSize, 128);
-    EXPECT_EQ(plugin.sampleRate, 44100.0);
+    EXPECT_FALSE(plugin.isPrepared());
+    EXPECT_FALSE(plugin.resetRequested());
+    EXPECT_EQ(plugin.maxBlockSize(), 128);
+    EXPECT_EQ(plugin.sampleRate(), 44100.0);
     EXPECT_EQ(plugin.currentProgram, 0);
     EXPECT_EQ(plugin.tailSize, 0);
     EXPECT_FALSE(plugin.receivesMidi);
@@ -57,14 +57,13 @@ TEST(Lifecycle, FirstBlockPreparesWithoutReset) {
     EXPECT_EQ(plugin.resets, 0);
     EXPECT_EQ(plugin.preparedRate, 44100.0);
     EXPECT_EQ(plugin.preparedBlock, 128);
-    EXPECT_TRUE(plugin.prepared);
+    EXPECT_TRUE(plugin.isPrepared());
 }
 
 TEST(Lifecycle, NewSampleRatePreparesOnceOnTheNextBlock) {
     CountingPlugin plugin;
     plugin.startBlock(64);
-    plugin.sampleRate = static_cast<double>(48000.0f);
-    plugin.prepared = false;
+    plugin.setSampleRate(static_cast<double>(48000.0f));
     plugin.startBlock(64);
     plugin.startBlock(64);
     EXPECT_EQ(plugin.prepares, 2);
@@ -73,10 +72,10 @@ TEST(Lifecycle, NewSampleRatePreparesOnceOnTheNextBlock) {
 
 TEST(Lifecycle, BlockSizeZeroTakesTheBlockLength) {
     CountingPlugin plugin;
-    plugin.blockSize = 0;
+    plugin.setMaxBlockSize(0);
     plugin.startBlock(256);
     EXPECT_EQ(plugin.preparedBlock, 256);
-    EXPECT_EQ(plugin.blockSize, 256);
+    EXPECT_EQ(plugin.maxBlockSize(), 256);
 }
 
 TEST(Lifecycle, LongerBlockGrowsBlockSizeWithoutPreparing) {
@@ -84,9 +83,9 @@ TEST(Lifecycle, LongerBlockGrowsBlockSizeWithoutPreparing) {
     plugin.startBlock(128);
     plugin.startBlock(512);
     EXPECT_EQ(plugin.prepares, 1);
-    EXPECT_EQ(plugin.blockSize, 512);
+    EXPECT_EQ(plugin.maxBlockSize(), 512);
     plugin.startBlock(64);
-    EXPECT_EQ(plugin.blockSize, 512);
+    EXPECT_EQ(plugin.maxBlockSize(), 512);
 }
 
 TEST(Lifecycle, ManyResetRequestsGiveOneReset) {
@@ -102,8 +101,8 @@ TEST(Lifecycle, ManyResetRequestsGiveOneReset) {
 
 TEST(Lifecycle, MainsOnPreparesOnceAndResetsEachTime) {
     CountingPlugin plugin;
-    plugin.mainsOn();
-    plugin.mainsOn();
+    plugin.activate();
+    plugin.activate();
     EXPECT_EQ(plugin.calls, "PRR");
 }
 
@@ -117,7 +116,7 @@ TEST(Lifecycle, PreparationRunsBeforeAPendingReset) {
 TEST(Lifecycle, MainsOnLeavesAPendingResetForTheNextBlock) {
     CountingPlugin plugin;
     plugin.requestReset();
-    plugin.mainsOn();
+    plugin.activate();
     plugin.startBlock(64);
     EXPECT_EQ(plugin.calls, "PRR");
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -229,9 +230,14 @@ TEST(LimiterRest, SkippedSilenceIsExactlySilenceRun) {
     }
 }
 
-// Each step of a sample written out plainly, with fmax, for comparison.
+// Each step of a sample written out plainly, with fmax, for comparison: the
+// largest of the last 64 levels by a scan of a ring of its own.
 struct DirectLimiter {
     Limiter l;
+    float recent[64] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                        1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                        1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                        1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
     void run(const float* inA, const float* inB, float* outA, float* outB, int count) {
         if (l.glideIn < 0.0f) {
             l.glideIn = l.inGain;
@@ -248,15 +254,9 @@ struct DirectLimiter {
             }
             float level = (gliding ? l.glideIn : l.inGain) * std::fmax(std::fabs(a), std::fabs(b));
             if (level < 1.0f) level = 1.0f;
-            float m = std::fmax(level, l.held);
-            l.held = level;
-            float* stages[] = {l.max2, l.max4, l.max8, l.max16, l.max32};
-            for (int k = 0; k < 5; ++k) {
-                const int slot = i % (2 << k);
-                const float old = stages[k][slot];
-                stages[k][slot] = m;
-                m = std::fmax(m, old);
-            }
+            recent[i] = level;
+            float m = recent[0];
+            for (const float r : recent) m = std::fmax(m, r);
             const float g = 1.0f / m;
             l.gain = l.gain < g ? g + (l.gain - g) * l.releaseCoef : g;
             l.sumA = l.sumA - l.gainHistory[(i + 64 - 38) % 64] + l.gain;
@@ -315,7 +315,11 @@ TEST(Limiter, EverySampleMatchesThePlainSteps) {
             }
             EXPECT_EQ(0, std::memcmp(leanA.data(), directA.data(), a.size() * sizeof(float))) << shared << turns;
             EXPECT_EQ(0, std::memcmp(leanB.data(), directB.data(), a.size() * sizeof(float))) << shared << turns;
-            EXPECT_EQ(0, std::memcmp(&lean, &direct.l, sizeof lean)) << shared << turns;
+            // The state beside the running maximum, which each keeps its own way.
+            const Limiter& plain = direct.l;
+            EXPECT_EQ(0, std::memcmp(&lean.gainHistory, &plain.gainHistory,
+                                     offsetof(Limiter, index) + sizeof lean.index - offsetof(Limiter, gainHistory)))
+                << shared << turns;
         }
     }
 }

@@ -1,6 +1,7 @@
 // The position follower on its own: what it does with a host's position that
 // agrees with its count, one within rounding of it, a jump, a tempo change,
-// a stop, a frame that tells the position, and a host with no position.
+// a stop, a frame that runs on or jumps, a frame that tells the position, a
+// host that sends whole beats late, and a host with no position.
 
 #include <gtest/gtest.h>
 
@@ -58,22 +59,69 @@ TEST(PositionFollower, CountsThroughRoundingAndFollowsWhatIsReal) {
     }
 }
 
-TEST(PositionFollower, AFrameThatTellsThePositionReplacesItsRounding) {
-    // At 120 BPM frame 100000 is quarter note 4.1666…; the host rounded it to
-    // 1/1920 beat.
-    const double exact = 100000.0 * 120.0 / (60.0 * kRate);
+// Playing at 120 BPM, 24000 frames a beat, from beat 0 at frame origin, and
+// 30 000 frames later: the own count is 1.25 beats. Where the origin is not
+// frame 0 the frames do not tell the song position.
+TEST(PositionFollower, TheFrameTellsRoundingFromARelocation) {
+    auto at = [](double beat, double frame, double grain = 0.0) {
+        mpc::HostPosition p = playing(beat);
+        p.hasFrame = true, p.frame = frame, p.grainBeats = grain;
+        return p;
+    };
+    const double late = 1.25 - 1.0 / 384.0;
+    const struct {
+        const char* what;
+        double origin;
+        mpc::HostPosition sent;
+        double expected;
+    } cases[] = {
+        {"fine rounding, the frame runs on: the count goes on", 50000.0, at(late, 80000.0), 1.25},
+        {"a whole beat from a host of whole beats, the frame runs on: rounding", 50000.0, at(1.0, 80000.0, 1.0), 1.25},
+        {"the same from a host of fine rounding: a jump", 50000.0, at(1.0, 80000.0), 1.0},
+        {"a nudge within rounding, the frame jumped by 2 ms: followed", 50000.0, at(late, 79904.0), late},
+        {"a relocation onto a whole beat, taken from a frame that tells", 0.0, at(1.0, 30500.0, 1.0),
+         30500.0 / 24000.0},
+        {"a frame that passed through a float runs on", 50000.0, at(late, 80000.25), 1.25},
+        {"ahead of the count by more than rounding: followed", 50000.0, at(1.5, 80000.0, 1.0), 1.5},
+    };
+    for (const auto& c : cases) {
+        mpc::PositionFollower follower;
+        mpc::followPosition(follower, at(0.0, c.origin, c.sent.grainBeats), kRate);
+        mpc::advanceFollower(follower, 30000);
+        mpc::followPosition(follower, c.sent, kRate);
+        EXPECT_EQ(contextOf(follower).ppqPosition, c.expected) << c.what;
+    }
+
+    // A position without its tempo does not say that the tempo held: taken as sent.
+    mpc::PositionFollower follower;
+    mpc::followPosition(follower, at(0.0, 0.0), kRate);
+    mpc::advanceFollower(follower, 30000);
+    mpc::HostPosition untimed = at(1.25 - 1.0e-4, 30000.0);
+    untimed.hasBeatsPerMinute = false;
+    mpc::followPosition(follower, untimed, kRate);
+    EXPECT_EQ(contextOf(follower).ppqPosition, 1.25 - 1.0e-4);
+}
+
+TEST(PositionFollower, ARoundedStartIsTakenFromAFrameThatTellsTheSongPosition) {
+    // At 120 BPM frame 100000 is beat 4.1666…
+    const double exact = 100000.0 / 24000.0;
     const struct {
         const char* what;
         double sent;
+        double grain;
+        double frame;
         double expected;
     } cases[] = {
-        {"rounded: the frame's position", std::floor(exact * 1920.0) / 1920.0, exact},
-        {"far from the frame's position: as sent", 37.0, 37.0},
+        {"rounded down to 1/384 beat", std::floor(exact * 384.0) / 384.0, 0.0, 100000.0, exact},
+        {"a whole beat from a host of whole beats", 4.0, 1.0, 100000.0, exact},
+        {"a whole beat from any other host stands", 4.0, 0.0, 96100.0, 4.0},
+        {"a figure no host rounds to stands", exact - 1.0e-4, 0.0, 100000.0, exact - 1.0e-4},
+        {"far from the frame's position: as sent", 37.0, 0.0, 100000.0, 37.0},
     };
     for (const auto& c : cases) {
         mpc::PositionFollower follower;
         mpc::HostPosition p = playing(c.sent);
-        p.hasFrame = true, p.frame = 100000.0;
+        p.hasFrame = true, p.frame = c.frame, p.grainBeats = c.grain;
         mpc::followPosition(follower, p, kRate);
         EXPECT_EQ(contextOf(follower).ppqPosition, c.expected) << c.what;
     }

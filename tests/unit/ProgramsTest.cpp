@@ -19,7 +19,7 @@ TEST(Programs, WithoutProgramsTheHostSeesOneDefault) {
     plugin.setProgram(0);
     EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
-    EXPECT_FALSE(plugin.resetPending.load());
+    EXPECT_FALSE(plugin.resetRequested());
     EXPECT_EQ(plugin.currentProgram, 0);
     EXPECT_STREQ(plugin.currentProgramName(), "Default");
     EXPECT_STREQ(plugin.programNameAt(0), "Default");
@@ -54,7 +54,7 @@ TEST(Programs, OutOfRangeNumbersChangeNothing) {
     }
     EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_TRUE(plugin.changes.empty());
-    EXPECT_FALSE(plugin.resetPending.load());
+    EXPECT_FALSE(plugin.resetRequested());
 }
 
 TEST(Programs, LoadSetsEveryValueInOrderAndRequestsAReset) {
@@ -63,7 +63,7 @@ TEST(Programs, LoadSetsEveryValueInOrderAndRequestsAReset) {
     plugin.connectHost();
     plugin.setProgram(kBright);
     EXPECT_EQ(plugin.currentProgram, kBright);
-    EXPECT_TRUE(plugin.resetPending.load());
+    EXPECT_TRUE(plugin.resetRequested());
     EXPECT_TRUE(scripted.requests.empty()) << "a program load sends no automation";
 
     const auto& values = plugin.programs[kBright].values;
@@ -103,7 +103,7 @@ TEST(Programs, ReloadingTheSameValuesStillNotifiesAndResets) {
     plugin.setProgram(kInit);
     EXPECT_EQ(parameterBits(plugin), before);
     EXPECT_EQ(plugin.changes.size(), static_cast<size_t>(kNumTestParams));
-    EXPECT_TRUE(plugin.resetPending.load());
+    EXPECT_TRUE(plugin.resetRequested());
 }
 
 TEST(Programs, KeepMaskFollowsTheSwitchesOnlyWithMpe) {
@@ -156,7 +156,7 @@ TEST(Programs, KeepGroupOneSurvivesALoad) {
         EXPECT_NEAR(plugin.getParameterPlain(loaded), wanted, 1e-5f * (1.0f + std::fabs(wanted))) << loaded;
     }
     EXPECT_EQ(plugin.changes.size(), static_cast<size_t>(kNumTestParams - 5));
-    EXPECT_TRUE(plugin.resetPending.load());
+    EXPECT_TRUE(plugin.resetRequested());
 }
 
 TEST(Programs, KeepGroupsAreIgnoredWithoutMpe) {
@@ -179,7 +179,7 @@ TEST(Programs, TundrixHasOnlyTheDefaultProgram) {
     const auto before = parameterBits(plugin);
     plugin.setProgram(0);
     EXPECT_EQ(parameterBits(plugin), before);
-    EXPECT_FALSE(plugin.resetPending.load());
+    EXPECT_FALSE(plugin.resetRequested());
     EXPECT_EQ(plugin.keepMask(), 0u);
 }
 

@@ -39,7 +39,7 @@ inline void renderBlock(tundrix::TUNDRIX& plugin, int32_t frames, const Transpor
     context.numFrames = frames;
     context.events = events.data();
     context.numEvents = static_cast<int32_t>(events.size());
-    context.sampleRate = plugin.sampleRate;
+    context.sampleRate = plugin.sampleRate();
     context.hasTransport = true;
     context.playing = transport.playing;
     context.tempoValid = true;
@@ -82,7 +82,7 @@ public:
         }
         renderBlock(plugin, n, transport, events, pointers, 4);
         for (int c = 0; c < 4; ++c) out[c].insert(out[c].end(), channels[c].begin(), channels[c].end());
-        if (transport.playing) transport.ppqPosition += n * transport.tempo / (60.0 * plugin.sampleRate);
+        if (transport.playing) transport.ppqPosition += n * transport.tempo / (60.0 * plugin.sampleRate());
     }
 
     // Hits seen on a pulse key channel: each pulse rises from 0 one sample

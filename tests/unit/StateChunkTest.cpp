@@ -133,7 +133,7 @@ TEST(StateChunk, RoundTripIntoAFreshInstanceIsExact) {
     EXPECT_EQ(parameterBits(target), parameterBits(source));
     EXPECT_EQ(target.extraLoads, 1);
     EXPECT_EQ(target.loadedExtra, source.extraToSave);
-    EXPECT_TRUE(target.resetPending.load());
+    EXPECT_TRUE(target.resetRequested());
     ASSERT_EQ(target.changes.size(), static_cast<size_t>(kNumTestParams));
     for (int32_t i = 0; i < kNumTestParams; ++i) {
         EXPECT_EQ(target.changes[static_cast<size_t>(i)], (ChangeCall{i, source.getParameterPlain(i)}));
@@ -180,7 +180,7 @@ TEST(StateChunk, AnyFormatVersionIsRead) {
         EXPECT_EQ(plugin.getParameterNormalized(kMix), c.version >= 2 ? 0.20001f : 0.2f) << c.version;
         EXPECT_EQ(plugin.getParameterPlain(kZone), 1.0f) << c.version;
         EXPECT_EQ(plugin.extraLoads, c.trailer.size() > 4 ? 1 : 0) << c.version;
-        EXPECT_TRUE(plugin.resetPending.load());
+        EXPECT_TRUE(plugin.resetRequested());
     }
 }
 
@@ -233,7 +233,7 @@ TEST(StateChunk, DamagedChunksAreRefusedWhole) {
         EXPECT_EQ(parameterBits(plugin), before) << what;
         EXPECT_TRUE(plugin.changes.empty()) << what;
         EXPECT_EQ(plugin.extraLoads, 0) << what;
-        EXPECT_FALSE(plugin.resetPending.load()) << what;
+        EXPECT_FALSE(plugin.resetRequested()) << what;
     };
 
     expectRefused(nullptr, 100, "null data");
@@ -286,7 +286,7 @@ TEST(StateChunk, ShortOrEmptyTrailersAreNotErrors) {
         EXPECT_EQ(plugin.getParameterPlain(kMix), 10.0f) << c.what;
         EXPECT_EQ(plugin.extraLoads, c.loaded.empty() ? 0 : 1) << c.what;
         EXPECT_EQ(plugin.loadedExtra, c.loaded) << c.what;
-        EXPECT_TRUE(plugin.resetPending.load()) << c.what;
+        EXPECT_TRUE(plugin.resetRequested()) << c.what;
     }
 }
 
@@ -375,7 +375,7 @@ TEST(StateChunk, TundrixChunkIs487BytesAndRoundTripsExactly) {
     tundrix::TUNDRIX target;
     EXPECT_EQ(restore(target, chunk), 1);
     EXPECT_EQ(parameterBits(target), parameterBits(source));
-    EXPECT_TRUE(target.resetPending.load());
+    EXPECT_TRUE(target.resetRequested());
 }
 
 TEST(StateChunk, TundrixIgnoresTruncatedAndForeignChunks) {
@@ -391,7 +391,7 @@ TEST(StateChunk, TundrixIgnoresTruncatedAndForeignChunks) {
         const auto before = parameterBits(target);
         EXPECT_EQ(restore(target, bytes), 0) << bytes.size();
         EXPECT_EQ(parameterBits(target), before);
-        EXPECT_FALSE(target.resetPending.load());
+        EXPECT_FALSE(target.resetRequested());
     }
 }
 

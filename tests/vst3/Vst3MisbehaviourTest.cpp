@@ -193,7 +193,8 @@ std::vector<Case> cases() {
              EXPECT_EQ(face, nullptr);
              EXPECT_EQ(raw.component->queryInterface(nullptr, &face), kNoInterface);
              EXPECT_EQ(raw.component->queryInterface(id(IComponent::iid), nullptr), kInvalidArgument);
-             EXPECT_EQ(raw.controller->createView("editor"), nullptr);
+             EXPECT_EQ(raw.controller->createView("no such view"), nullptr);
+             EXPECT_EQ(raw.controller->createView(nullptr), nullptr);
          }},
         {"unknown parameter ids, null strings and texts that name nothing",
          [](Raw& raw) {

@@ -93,6 +93,7 @@ TEST(Vst3Transport, HostRecordsReachTheFollowerAndItCountsWithinAndBetweenBlocks
         transport.advance(333);
         exact += 333.0 * 150.0 / (60.0 * kRate);
         host.projectTimeMusic = std::round(exact * 1920.0) / 1920.0;
+        host.projectTimeSamples += 333;
         transport.apply(hostPositionOf(host), kRate);
         transport.fill(context, kRate);
         EXPECT_NEAR(context.ppqPosition, exact, 1e-9) << block;

@@ -1,8 +1,9 @@
 // Which format a module under test is: a VST 3 bundle is a folder named
-// *.vst3, anything else a VST 2.4 module.
+// *.vst3, a CLAP file is named *.clap, anything else is a VST 2.4 module.
 
 #include <sys/stat.h>
 
+#include "tools/compare/ClapModule.h"
 #include "tools/compare/ModuleUnderTest.h"
 #include "tools/compare/Vst2Module.h"
 #include "tools/compare/Vst3Module.h"
@@ -16,6 +17,9 @@ std::unique_ptr<ModuleUnderTest> openModule(const std::string& path) {
     const bool folder = stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
     if (folder || (name.size() > 5 && name.compare(name.size() - 5, 5, ".vst3") == 0)) {
         return std::make_unique<vst3::Vst3Module>(path);
+    }
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".clap") == 0) {
+        return std::make_unique<clap::ClapModule>(path);
     }
     return std::make_unique<vst2::Vst2Module>(path);
 }

@@ -216,15 +216,22 @@ void ClapInstance::stop() {
 }
 
 int32_t ClapInstance::processBlock(uint32_t frames) {
-    audioThread_ = std::this_thread::get_id();
     for (std::vector<float>& channel : outputs) {
-        channel.assign(frames, std::numeric_limits<float>::quiet_NaN());
+        channel.assign(frames + slack, std::numeric_limits<float>::quiet_NaN());
     }
-    pointers_.assign(4, nullptr);
+    float* channels[4] = {};
+    for (uint32_t p = 0; p < outputPorts && p < 2; ++p) {
+        for (uint32_t c = 0; c < channelsPerPort && c < 2; ++c) channels[2 * p + c] = outputs[2 * p + c].data();
+    }
+    return processInto(channels, frames);
+}
+
+int32_t ClapInstance::processInto(float* const* channels, uint32_t frames) {
+    audioThread_ = std::this_thread::get_id();
+    pointers_.assign(channels, channels + 4);
     buffers_.assign(outputPorts, clap_audio_buffer_t{});
     for (uint32_t p = 0; p < outputPorts; ++p) {
-        for (uint32_t c = 0; c < channelsPerPort && c < 2; ++c) pointers_[2 * p + c] = outputs[2 * p + c].data();
-        buffers_[p].data32 = pointers_.data() + 2 * p;
+        buffers_[p].data32 = nullChannelArray ? nullptr : pointers_.data() + 2 * (p < 2 ? p : 1);
         buffers_[p].channel_count = channelsPerPort;
         buffers_[p].constant_mask = ~0ull;
     }
@@ -232,7 +239,7 @@ int32_t ClapInstance::processBlock(uint32_t frames) {
     process.steady_time = -1;
     process.frames_count = frames;
     process.transport = hasTransport ? &transport : nullptr;
-    process.audio_outputs = buffers_.empty() ? nullptr : buffers_.data();
+    process.audio_outputs = buffers_.empty() || nullOutputs ? nullptr : buffers_.data();
     process.audio_outputs_count = outputPorts;
     process.in_events = events.list();
     static const clap_output_events_t noOutput{
@@ -255,7 +262,7 @@ Channels ClapInstance::render(int64_t totalFrames, int32_t blockSize,
         const int32_t frames = static_cast<int32_t>(std::min<int64_t>(blockSize, totalFrames - first));
         if (beforeBlock) beforeBlock(first, frames);
         processBlock(static_cast<uint32_t>(frames));
-        for (size_t c = 0; c < 4; ++c) all[c].insert(all[c].end(), outputs[c].begin(), outputs[c].end());
+        for (size_t c = 0; c < 4; ++c) all[c].insert(all[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
     }
     return all;
 }

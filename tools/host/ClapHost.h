@@ -105,6 +105,8 @@ public:
     // cleared) and the transport if one is set; the plug-in's answer. The
     // outputs hold the block after it.
     int32_t processBlock(uint32_t frames);
+    // The same into the host's own four channels, any of them null.
+    int32_t processInto(float* const* channels, uint32_t frames);
     Channels render(int64_t totalFrames, int32_t blockSize,
                     const std::function<void(int64_t first, int32_t frames)>& beforeBlock = {});
 
@@ -127,6 +129,11 @@ public:
     // The output ports and channels the host hands over.
     uint32_t outputPorts = 2;
     uint32_t channelsPerPort = 2;
+    // Samples past the block in each channel, NaN before and to be NaN after.
+    uint32_t slack = 0;
+    // Null audio_outputs, or a port without data32.
+    bool nullOutputs = false;
+    bool nullChannelArray = false;
     Channels outputs;
     double sampleRate = 44100.0;
 

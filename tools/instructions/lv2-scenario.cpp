@@ -1,15 +1,17 @@
 // Plays one fixed scenario through the built LV2 module, as a host does, for
 // an instruction counter to measure the run callback: every run goes through
 // tundrix_block_call and inside it between the two marker functions, as in
-// tundrix-scenario. The control ports hold the parameters' defaults and the
-// event port an empty sequence, so what a run costs beyond the blocks'
-// audio is the adapter's: the control ports compared, the sequence read.
+// tundrix-scenario. The control ports hold the parameters' defaults (the
+// four-voice session: Ghost off, Decay 200 %) and the event port an empty
+// sequence, or in the four-voice session a note-on every 1024 frames for the
+// first four, as tundrix-scenario sends them.
 //
 //   tundrix-lv2-scenario MODULE SCENARIO FRAMES
 
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdio>
@@ -45,11 +47,13 @@ struct Scenario {
     const char* name;
     const char* description;
     uint32_t block;
+    bool fourVoices;
 };
 
 const Scenario kScenarios[] = {
-    {"lv2-idle-512", "LV2 run: idle, defaults, no events, block 512", 512},
-    {"lv2-idle-16", "LV2 run: idle, block 16", 16},
+    {"lv2-idle-512", "LV2 run: idle, defaults, no events, block 512", 512, false},
+    {"lv2-idle-16", "LV2 run: idle, block 16", 16, false},
+    {"lv2-four-voices-64", "LV2 run: four overlapping voices, Ghost off, block 64", 64, true},
 };
 
 std::vector<std::string> uris;
@@ -105,19 +109,36 @@ int main(int argc, char** argv) {
         controls[k] = defaults.getParameterPlain(static_cast<int32_t>(k));
         descriptor->connect_port(handle, k, &controls[k]);
     }
+    if (scenario->fourVoices) {
+        controls[tundrix::kGhost] = 0.0f;
+        controls[tundrix::kDecay] = 200.0f;
+    }
     float latency = 0.0f;
     descriptor->connect_port(handle, layout.latency(), &latency);
     std::vector<std::vector<float>> channels(layout.numOutputs, std::vector<float>(scenario->block));
     for (uint32_t c = 0; c < layout.numOutputs; ++c) {
         descriptor->connect_port(handle, layout.firstOutput() + c, channels[c].data());
     }
-    LV2_Atom_Sequence events{};
-    events.atom.type = mapUri(nullptr, LV2_ATOM__Sequence);
-    events.atom.size = sizeof(LV2_Atom_Sequence_Body);
+    // An empty sequence, or one holding a note-on at frame 0.
+    struct NoteSequence {
+        LV2_Atom_Sequence sequence;
+        LV2_Atom_Event event;
+        uint8_t bytes[8];
+    };
+    NoteSequence events{};
+    events.sequence.atom.type = mapUri(nullptr, LV2_ATOM__Sequence);
+    events.event.body.type = mapUri(nullptr, LV2_MIDI__MidiEvent);
+    events.event.body.size = 3;
+    events.bytes[0] = 0x90;
+    events.bytes[1] = 36;
+    events.bytes[2] = 100;
     descriptor->connect_port(handle, layout.events(), &events);
     if (descriptor->activate != nullptr) descriptor->activate(handle);
 
     for (long start = 0; start < frames; start += scenario->block) {
+        const bool note = scenario->fourVoices && start < 4096 && start % 1024 == 0;
+        events.sequence.atom.size = static_cast<uint32_t>(sizeof(LV2_Atom_Sequence_Body) +
+                                                          (note ? sizeof(LV2_Atom_Event) + sizeof events.bytes : 0));
         tundrix_block_call(descriptor, handle, scenario->block);
     }
     if (descriptor->deactivate != nullptr) descriptor->deactivate(handle);

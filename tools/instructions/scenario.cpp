@@ -63,6 +63,7 @@ const Scenario kScenarios[] = {
     {"idle-16", "idle, block 16", 16, false, false, 0, false, false, false},
     {"voice", "one voice, Ghost off", 512, true, true, 1, false, false, false},
     {"four-voices", "four overlapping voices, Ghost off", 512, true, true, 4, false, false, false},
+    {"four-voices-64", "four overlapping voices, Ghost off, block 64", 64, true, true, 4, false, false, false},
     {"four-voices-32", "four overlapping voices, Ghost off, block 32", 32, true, true, 4, false, false, false},
     {"four-voices-16", "four overlapping voices, Ghost off, block 16", 16, true, true, 4, false, false, false},
     {"four-voices-1", "four overlapping voices, Ghost off, block 1", 1, true, true, 4, false, false, false},
