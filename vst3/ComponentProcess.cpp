@@ -188,6 +188,28 @@ void Component::readContext(const ProcessContext* host) {
     loop.position(0, hostPositionOf(record));
 }
 
+namespace {
+
+// Whether every sample is zero, of either sign: the bits but the sign's,
+// gathered a stretch at a time so that the compiler may take a stretch in
+// vector steps; a sounding channel is left after its first stretch.
+bool allZero(const float* channel, int32_t frames) {
+    constexpr int32_t kStretch = 64;
+    for (int32_t first = 0; first < frames; first += kStretch) {
+        const int32_t end = frames - first > kStretch ? first + kStretch : frames;
+        uint32_t bits = 0;
+        for (int32_t i = first; i < end; ++i) {
+            uint32_t sample;
+            std::memcpy(&sample, channel + i, sizeof sample);
+            bits |= sample << 1;
+        }
+        if (bits != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // Each output bus says which of its channels hold exact silence; the
 // samples are as they were rendered.
 void Component::markSilence(const ProcessData& data) {
@@ -198,10 +220,7 @@ void Component::markSilence(const ProcessData& data) {
         uint64_t flags = 0;
         for (int32_t c = 0; c < 2; ++c) {
             const float* channel = hostOutputs[2 * b + c];
-            if (channel == nullptr) continue;
-            int32_t i = 0;
-            while (i < data.numSamples && channel[i] == 0.0f) ++i;
-            if (i == data.numSamples) flags |= uint64_t{1} << c;
+            if (channel != nullptr && allZero(channel, data.numSamples)) flags |= uint64_t{1} << c;
         }
         std::memcpy(
             records + static_cast<size_t>(b) * sizeof(AudioBusBuffers) + offsetof(AudioBusBuffers, silenceFlags),
