@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "clap/Descriptor.h"
+#include "clap/EditorGui.h"
 #include "clap/Instance.h"
 #include "clap/Ports.h"
 #include "clap/RemoteControls.h"
@@ -62,13 +63,15 @@ void pluginOnMainThread(const PluginRecord* plugin) {
 
 // audio-ports and note-ports
 uint32_t audioPortCount(const PluginRecord* plugin, bool isInput) {
-    return instanceOf(plugin) == nullptr || isInput ? 0u : audioOutputPortCount();
+    Instance* instance = instanceOf(plugin);
+    return instance == nullptr || isInput ? 0u : audioOutputPortCount(instance->plugin());
 }
 
 bool audioPortGet(const PluginRecord* plugin, uint32_t index, bool isInput, AudioPortInfo* info) {
-    if (instanceOf(plugin) == nullptr || isInput || info == nullptr) return false;
+    Instance* instance = instanceOf(plugin);
+    if (instance == nullptr || isInput || info == nullptr) return false;
     AudioPortInfo out;
-    if (!audioOutputPort(index, out)) return false;
+    if (!audioOutputPort(instance->plugin(), index, out)) return false;
     std::memcpy(info, &out, sizeof out);
     return true;
 }
@@ -115,8 +118,8 @@ bool paramsTextToValue(const PluginRecord* plugin, Id id, const char* text, doub
     return instance != nullptr && text != nullptr && value != nullptr && instance->textToValue(id, text, value);
 }
 
-void paramsFlush(const PluginRecord* plugin, const InputEvents* in, const OutputEvents*) {
-    if (Instance* instance = instanceOf(plugin)) instance->flush(in);
+void paramsFlush(const PluginRecord* plugin, const InputEvents* in, const OutputEvents* out) {
+    if (Instance* instance = instanceOf(plugin)) instance->flush(in, out);
 }
 
 // state
@@ -192,7 +195,7 @@ const void* pluginGetExtension(const PluginRecord* plugin, const char* id) {
     for (const Extension& extension : kExtensions) {
         if (std::strcmp(extension.id, id) == 0) return extension.table;
     }
-    return nullptr;
+    return guiExtension(*instanceOf(plugin), id);
 }
 
 }  // namespace

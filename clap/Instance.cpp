@@ -40,6 +40,7 @@ bool readEvent(const EventHeader* header, T& event) {
 
 Instance::Instance(const HostRecord* hostRecord)
     : record_(pluginRecordFor(this)), host(hostRecord), object(createPlugin()), loop(madePlugin(object)) {
+    if (object->numOutputs > kMaxChannels) throw std::runtime_error("more outputs than the instance holds");
     loop.reserveSpare(kSpareFrames);
 }
 
@@ -218,12 +219,13 @@ void Instance::readEvents(const InputEvents* in, uint32_t numFrames, SegmentLoop
     if (segments != nullptr) feedHeld(*segments, UINT32_MAX);
 }
 
-// The host's output channels, port 0 the main pair and port 1 the key pair;
-// null where it gave none.
+// The host's output channels, each port a bus of the plug-in's; null where
+// it gave none.
 void Instance::findOutputs(const Process& process) {
     for (float*& channel : hostOutputs) channel = nullptr;
     if (process.audioOutputs == nullptr) return;
-    const uint32_t ports = process.audioOutputsCount < 2 ? process.audioOutputsCount : 2;
+    const uint32_t declared = static_cast<uint32_t>(object->outputBuses.size());
+    const uint32_t ports = process.audioOutputsCount < declared ? process.audioOutputsCount : declared;
     unsigned char* records = reinterpret_cast<unsigned char*>(process.audioOutputs);
     for (uint32_t p = 0; p < ports; ++p) {
         unsigned char* at = records + static_cast<size_t>(p) * sizeof(AudioBuffer);
@@ -232,9 +234,11 @@ void Instance::findOutputs(const Process& process) {
         const uint64_t notConstant = 0;
         std::memcpy(at + offsetof(AudioBuffer, constantMask), &notConstant, sizeof notConstant);
         if (buffer.data32 == nullptr) continue;
-        const uint32_t channels = buffer.channelCount < 2 ? buffer.channelCount : 2;
+        const AudioBus& bus = object->outputBuses[p];
+        const uint32_t room = static_cast<uint32_t>(bus.channels);
+        const uint32_t channels = buffer.channelCount < room ? buffer.channelCount : room;
         for (uint32_t c = 0; c < channels; ++c) {
-            std::memcpy(&hostOutputs[2 * p + c], buffer.data32 + c, sizeof(float*));
+            std::memcpy(&hostOutputs[bus.firstChannel + static_cast<int32_t>(c)], buffer.data32 + c, sizeof(float*));
         }
     }
 }
@@ -269,6 +273,7 @@ ProcessStatus Instance::process(const Process* hostProcess) {
         }
         readEvents(data.inEvents, numFrames, &segments);
     });
+    editorEdits.send(data.outEvents);
     return done ? kProcessContinue : kProcessError;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "clap/EditorGui.h"
 #include "clap/abi/Entry.h"
 #include "clap/abi/Events.h"
 #include "clap/abi/Extensions.h"
@@ -59,7 +60,7 @@ public:
     bool paramValue(Id id, double* value) const;
     bool valueToText(Id id, double value, char* buffer, uint32_t capacity) const;
     bool textToValue(Id id, const char* text, double* value) const;
-    void flush(const InputEvents* in);
+    void flush(const InputEvents* in, const OutputEvents* out);
 
     // state and presets
     bool save(const OutputStream* stream);
@@ -71,6 +72,13 @@ public:
     bool onMain() const;
     bool isActive() const { return active.load(); }
     Plugin& plugin() { return *object; }
+
+    // gui (main thread): the editor module's view, when the module is there
+    // and the host has the timer support to drive it.
+    bool canShowEditor() const;
+    bool createGui();
+    void destroyGui();
+    EditorGui* gui() { return editorGui.get(); }
 
 private:
     bool isParameter(Id id) const { return id < static_cast<Id>(object->numParameters()); }
@@ -90,6 +98,8 @@ private:
     const void* hostThreadCheck = nullptr;
     const void* hostPresetLoad = nullptr;
     std::unique_ptr<Plugin> object;
+    EditorEdits editorEdits;
+    std::unique_ptr<EditorGui> editorGui;
     bool initialized = false;
     std::atomic<bool> active{false};
     std::atomic<bool> processing{false};

@@ -115,8 +115,9 @@ bool Instance::textToValue(Id id, const char* text, double* value) const {
 
 // Inactive on the main thread, active on the audio thread between blocks:
 // the values go into the cells as a block's would, at once.
-void Instance::flush(const InputEvents* in) {
+void Instance::flush(const InputEvents* in, const OutputEvents* out) {
     if (!active.load() && !onMain()) return;
+    editorEdits.send(out);
     readEvents(in, 0, nullptr);
 }
 

@@ -4,29 +4,19 @@
 
 namespace mpc::clap {
 
-namespace {
-
-struct Port {
-    const char* name;
-    uint32_t flags;
-};
-
-constexpr Port kOutputs[] = {{"Main", kAudioPortIsMain}, {"Key", 0}};
-
-}  // namespace
-
-uint32_t audioOutputPortCount() {
-    return sizeof kOutputs / sizeof kOutputs[0];
+uint32_t audioOutputPortCount(const Plugin& plugin) {
+    return static_cast<uint32_t>(plugin.outputBuses.size());
 }
 
-bool audioOutputPort(uint32_t index, AudioPortInfo& info) {
-    if (index >= audioOutputPortCount()) return false;
+bool audioOutputPort(const Plugin& plugin, uint32_t index, AudioPortInfo& info) {
+    if (index >= audioOutputPortCount(plugin)) return false;
+    const AudioBus& bus = plugin.outputBuses[index];
     info = AudioPortInfo{};
     info.id = index;
-    std::strncpy(info.name, kOutputs[index].name, sizeof info.name - 1);
-    info.flags = kOutputs[index].flags;
-    info.channelCount = 2;
-    info.portType = kPortStereo;
+    std::strncpy(info.name, bus.name, sizeof info.name - 1);
+    info.flags = bus.main ? kAudioPortIsMain : 0;
+    info.channelCount = static_cast<uint32_t>(bus.channels);
+    info.portType = bus.channels == 2 ? kPortStereo : kPortMono;
     info.inPlacePair = kInvalidId;
     return true;
 }

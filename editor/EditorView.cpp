@@ -358,7 +358,8 @@ void EditorView::draw(Canvas& canvas) {
     bar(canvas, {kReductionMeter.x + 4, kReductionMeter.y + 16, kReductionMeter.w - 8, 12},
         reductionDb_ / kReductionRangeDb, kReduction);
     char reading[32];
-    std::snprintf(reading, sizeof reading, "GAIN REDUCTION %.1f DB", static_cast<double>(reductionDb_));
+    // Plus zero: no reduction reads 0.0, never -0.0.
+    std::snprintf(reading, sizeof reading, "GAIN REDUCTION %.1f DB", static_cast<double>(reductionDb_) + 0.0);
     canvas.text(kReductionMeter.x + 4, kReductionMeter.y + 5, reading, kDim);
 
     canvas.fill(kKeyMeter, kPanel);

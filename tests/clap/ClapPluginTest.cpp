@@ -223,6 +223,10 @@ TEST(ClapParams, FlushWhileInactiveSetsValues) {
     processed.events.addParam(0, 0, 100.0);
     processed.processBlock(64);
     for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(processed.value(i), flushed.value(i)) << i;
+    // And a flush between blocks while active, as hosts send automation with the transport stopped.
+    processed.events.addParam(0, 14, 66.0);
+    processed.flush();
+    EXPECT_NEAR(processed.value(14), 66.0, 1e-4);
 }
 
 TEST(ClapExtensions, RemoteControlPages) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <random>
+#include <thread>
 
 #include "ClapScenarios.h"
 #include "tools/host/Vst3Instance.h"
@@ -157,6 +160,36 @@ TEST(ClapState, TheVstModulesChunkBothWays) {
     int channel = 0;
     const int64_t at = firstDifference(expected, heard, channel);
     EXPECT_EQ(at, -1) << "channel " << channel << " differs first at frame " << at;
+}
+
+// The main thread saves and loads while the audio thread plays: every saved
+// state is whole and loads again, and the audio stays finite.
+TEST(ClapState, MainThreadSavesAndLoadsWhileProcessing) {
+    ClapInstance clap(clapModule());
+    ASSERT_TRUE(clap.start(48000.0, 256));
+    const std::vector<uint8_t> states[2] = {randomState(21), randomState(22)};
+    std::atomic<bool> done{false};
+    std::atomic<int> blocks{0};
+    bool finite = true;
+    std::thread audio([&] {
+        while (!done.load()) {
+            clap.events.addNoteOn(0, 36, 1.0);
+            clap.processBlock(256);
+            for (int c = 0; c < 4; ++c) {
+                for (const float sample : clap.outputs[c]) finite = finite && std::isfinite(sample);
+            }
+            blocks.fetch_add(1);
+        }
+    });
+    for (int k = 0; k < 200 || blocks.load() < 100; ++k) {
+        std::vector<uint8_t> saved;
+        ASSERT_TRUE(clap.saveState(saved, 23));
+        ASSERT_EQ(saved.size(), 487u);
+        ASSERT_TRUE(clap.loadState(k % 3 == 0 ? saved : states[k % 2], 17));
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_TRUE(finite);
 }
 
 }  // namespace

@@ -34,14 +34,18 @@ struct RecordingHost {
         return {this,
                 [](void* c, int32_t i) { return static_cast<RecordingHost*>(c)->values[static_cast<size_t>(i)]; },
                 [](void* c) { return static_cast<RecordingHost*>(c)->changes; },
-                [](void* c, int32_t i) { static_cast<RecordingHost*>(c)->calls.push_back({'b', i, 0.0f}); },
+                [](void* c, int32_t i) {
+                    static_cast<RecordingHost*>(c)->calls.push_back({'b', i, 0.0f});
+                },
                 [](void* c, int32_t i, float v) {
                     auto& self = *static_cast<RecordingHost*>(c);
                     self.calls.push_back({'p', i, v});
                     self.values[static_cast<size_t>(i)] = v;
                     ++self.changes;
                 },
-                [](void* c, int32_t i) { static_cast<RecordingHost*>(c)->calls.push_back({'e', i, 0.0f}); },
+                [](void* c, int32_t i) {
+                    static_cast<RecordingHost*>(c)->calls.push_back({'e', i, 0.0f});
+                },
                 nullptr};
     }
 };

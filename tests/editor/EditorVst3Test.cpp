@@ -21,11 +21,11 @@
 namespace {
 
 using namespace host::vst3;
+using editortest::XServer;
 using tundrix::editor::kAccent;
 using tundrix::editor::kStepFixed;
 using tundrix::editor::kWaveLong;
 using tundrix::editor::stepCell;
-using editortest::XServer;
 
 class EditorVst3Test : public ::testing::Test {
 protected:
@@ -128,12 +128,12 @@ Channels renderGroove(const std::string& bundle) {
 }
 
 TEST(EditorVst3Module, WithoutTheEditorModuleThePlugInOffersNoViewAndSoundsTheSame) {
-    const std::filesystem::path bare = std::filesystem::temp_directory_path() /
-                                       ("tundrix-bare-" + std::to_string(getpid())) / "TUNDRIX.vst3";
+    const std::filesystem::path bare =
+        std::filesystem::temp_directory_path() / ("tundrix-bare-" + std::to_string(getpid())) / "TUNDRIX.vst3";
     std::filesystem::create_directories(bare.parent_path());
     std::filesystem::copy(TUNDRIX_VST3_BUNDLE, bare, std::filesystem::copy_options::recursive);
-    const std::filesystem::path editor = std::filesystem::path(moduleInBundle(bare.string())).parent_path() /
-                                         "TUNDRIX-editor.so";
+    const std::filesystem::path editor =
+        std::filesystem::path(moduleInBundle(bare.string())).parent_path() / "TUNDRIX-editor.so";
     ASSERT_TRUE(std::filesystem::remove(editor));
     {
         Vst3Module module(bare.string());

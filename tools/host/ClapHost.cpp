@@ -26,7 +26,7 @@ int64_t streamRead(const clap_istream_t* stream, void* buffer, uint64_t size) {
     const uint64_t left = s.in->size() - s.position;
     uint64_t n = size < left ? size : left;
     if (n > s.perCall) n = s.perCall;
-    std::memcpy(buffer, s.in->data() + s.position, n);
+    if (n > 0) std::memcpy(buffer, s.in->data() + s.position, n);
     s.position += n;
     return static_cast<int64_t>(n);
 }
@@ -171,12 +171,20 @@ const void* ClapInstance::hostExtension(const clap_host_t* host, const char* id)
     if (!self.options_.offerExtensions || id == nullptr) return nullptr;
     static const clap_host_thread_check_t threadCheck{&ClapInstance::isMainThread, &ClapInstance::isAudioThread};
     static const clap_host_params_t params{&ClapInstance::paramsRescan, &ClapInstance::paramsClear,
-                                           &ClapInstance::hostRequest};
+                                           &ClapInstance::paramsRequestFlush};
+    if (self.gui != nullptr) {
+        if (const void* table = self.gui->extension(id)) return table;
+    }
     static const clap_host_preset_load_t presetLoad{&ClapInstance::presetError, &ClapInstance::presetLoaded};
     if (std::strcmp(id, "clap.thread-check") == 0) return &threadCheck;
     if (std::strcmp(id, "clap.params") == 0) return &params;
     if (std::strcmp(id, "clap.preset-load/2") == 0) return &presetLoad;
     return nullptr;
+}
+
+void ClapInstance::paramsRequestFlush(const clap_host_t* host) {
+    const auto& self = *static_cast<const ClapInstance*>(host->host_data);
+    if (self.gui != nullptr) ++self.gui->flushRequests;
 }
 
 bool ClapInstance::isMainThread(const clap_host_t* host) {
@@ -244,13 +252,18 @@ int32_t ClapInstance::processInto(float* const* channels, uint32_t frames) {
     process.in_events = events.list();
     static const clap_output_events_t noOutput{
         nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return false; }};
-    process.out_events = &noOutput;
+    process.out_events = gui != nullptr ? gui->output() : &noOutput;
     const int32_t status = plugin->process(plugin, &process);
     events.clear();
     if (hasTransport && (transport.flags & CLAP_TRANSPORT_IS_PLAYING) != 0) {
         const double seconds = frames / sampleRate;
-        transport.song_pos_beats += std::llround(seconds * transport.tempo / 60.0 * kFixedPoint);
-        transport.song_pos_seconds += std::llround(seconds * kFixedPoint);
+        // Wrapping, as junk in a field may be anything.
+        auto advance = [](int64_t& field, double by) {
+            field = static_cast<int64_t>(static_cast<uint64_t>(field) + static_cast<uint64_t>(std::llround(by)));
+        };
+        if (std::isfinite(transport.tempo))
+            advance(transport.song_pos_beats, seconds * transport.tempo / 60.0 * kFixedPoint);
+        advance(transport.song_pos_seconds, seconds * kFixedPoint);
     }
     return status;
 }
@@ -323,7 +336,7 @@ void ClapInstance::flush() {
     const auto* params = extension<clap_plugin_params_t>("clap.params");
     static const clap_output_events_t noOutput{
         nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return false; }};
-    if (params != nullptr) params->flush(plugin, events.list(), &noOutput);
+    if (params != nullptr) params->flush(plugin, events.list(), gui != nullptr ? gui->output() : &noOutput);
     events.clear();
 }
 

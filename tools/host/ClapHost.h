@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tools/host/ClapAbi.h"
+#include "tools/host/ClapGuiSupport.h"
 
 namespace host::clap {
 
@@ -141,6 +142,9 @@ public:
     int rescans = 0;
     int presetsLoaded = 0;
     int presetErrors = 0;
+    // Set, the host offers timer and descriptor support, counts flush
+    // requests and records what flush and process send it.
+    GuiSupport* gui = nullptr;
     // The thread the host calls the main thread; others are refused by it.
     std::thread::id mainThread = std::this_thread::get_id();
 
@@ -151,6 +155,7 @@ private:
     static bool isAudioThread(const clap_host_t* host);
     static void paramsRescan(const clap_host_t* host, uint32_t flags);
     static void paramsClear(const clap_host_t*, uint32_t, uint32_t) {}
+    static void paramsRequestFlush(const clap_host_t* host);
     static void presetLoaded(const clap_host_t* host, uint32_t, const char*, const char*);
     static void presetError(const clap_host_t* host, uint32_t, const char*, const char*, int32_t, const char*);
 

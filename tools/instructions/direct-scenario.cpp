@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     tundrix::TUNDRIX plugin;
     plugin.setParameterPlain(tundrix::kGhost, 0.0f);
     plugin.setParameterPlain(tundrix::kDecay, 200.0f);
-    plugin.sampleRate = kSampleRate;
-    plugin.blockSize = block;
-    plugin.mainsOn();
+    plugin.setSampleRate(kSampleRate);
+    plugin.setMaxBlockSize(block);
+    plugin.activate();
 
     std::vector<std::vector<float>> channels(4, std::vector<float>(static_cast<size_t>(block)));
     float* outputs[4];
