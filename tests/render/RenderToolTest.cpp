@@ -8,12 +8,13 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,9 @@ namespace {
 
 constexpr const char* kRenderer = TUNDRIX_RENDER_PATH;
 constexpr const char* kModule = TUNDRIX_MODULE_PATH;
+constexpr const char* kVst3Bundle = TUNDRIX_VST3_BUNDLE;
+constexpr const char* kVst3Module = TUNDRIX_VST3_BUNDLE "/Contents/" TUNDRIX_VST3_ARCH "-linux/TUNDRIX.so";
+constexpr const char* kLv2Bundle = TUNDRIX_LV2_BUNDLE;
 constexpr int64_t kFramesPerBeat = 24000;  // 120 BPM at 48 kHz
 
 struct Outcome {
@@ -413,9 +417,10 @@ TEST(RenderTool, OneShotsAreEachModelsFullVelocityHitWithItsWholeTail) {
     }
 
     Folder one;
-    ASSERT_EQ(render(one, {kModule, one.path, "--one-shots", "--model", "909 punch", "--model", "0", "--format", "flac"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        render(one, {kModule, one.path, "--one-shots", "--model", "909 punch", "--model", "0", "--format", "flac"})
+            .status,
+        0);
     EXPECT_EQ(one.files(), (std::vector<std::string>{"808 Soft Sub.flac", "909 Punch.flac"}));
 }
 
@@ -465,7 +470,8 @@ TEST(RenderTool, MidiRendersEndAfterTheLastNoteUnlessToTheEndOfTrack) {
     // One note at 0, its note-off a 32nd later, End of Track at 8 beats.
     MidiBytes().tempo(0, 120.0).note(0, 0, 127).save(folder / "late-end.mid", 8 * kQuarter - kQuarter / 8);
     const std::vector<std::string> shortMain = with({"--output", "main"}, kShortKick);
-    ASSERT_EQ(render(folder, with({kModule, folder / "a.wav", "--midi", folder / "late-end.mid"}, shortMain)).status, 0);
+    ASSERT_EQ(render(folder, with({kModule, folder / "a.wav", "--midi", folder / "late-end.mid"}, shortMain)).status,
+              0);
     const Sound toNote = readSound(folder / "a.wav");
     EXPECT_EQ(toNote.info.frames, kFramesPerBeat / 8) << "the short kick has died away by its note-off";
     ASSERT_EQ(render(folder, with({kModule, folder / "b.wav", "--midi", folder / "late-end.mid", "--to-end-of-track"},
@@ -480,7 +486,8 @@ TEST(RenderTool, MidiRendersEndAfterTheLastNoteUnlessToTheEndOfTrack) {
     ASSERT_EQ(render(folder, with({kModule, folder / "cut.wav", "--no-tail"}, longKick)).status, 0);
     EXPECT_EQ(readSound(folder / "cut.wav").info.frames, kFramesPerBeat / 8);
     const Outcome piped = shell(folder, "cat '" + folder / "late-end.mid" + "' | '" + kRenderer + "' '" + kModule +
-                                            "' '" + folder / "c.wav" + "' --midi - --output main --set 'kick=909 Snap'"
+                                            "' '" + folder / "c.wav" +
+                                            "' --midi - --output main --set 'kick=909 Snap'"
                                             " --set decay=30");
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(readSound(folder / "c.wav").samples == toNote.samples);
@@ -535,20 +542,21 @@ TEST(RenderTool, APresetsGhostWinsAndPresetsAreFoundWhereNamed) {
     const std::vector<std::string> mainBar = {"--bars", "1", "--output", "main"};
     ASSERT_EQ(render(folder, with({kModule, folder / "a.wav", "--preset", "Side-chain Pulse"}, mainBar)).status, 0);
     EXPECT_EQ(readSound(folder / "a.wav").firstSound(0), -1) << "the preset's Ghost was overridden";
-    ASSERT_EQ(render(folder, with({kModule, folder / "b.wav", "--preset", "Side-chain Pulse", "--set", "ghost=off"},
-                                  mainBar))
-                  .status,
-              0);
+    ASSERT_EQ(
+        render(folder, with({kModule, folder / "b.wav", "--preset", "Side-chain Pulse", "--set", "ghost=off"}, mainBar))
+            .status,
+        0);
     EXPECT_NE(readSound(folder / "b.wav").firstSound(0), -1);
 
     const std::string copy = folder.base + "/renderer";
     ASSERT_EQ(std::system(("cp '" + std::string(kRenderer) + "' '" + copy + "'").c_str()), 0);
     const std::vector<std::string> args = {kModule, folder / "c.wav", "--preset", "soft sub", "--bars", "1"};
     const Outcome none = waitFor(folder, start(folder, args, "", nullptr, copy));
-    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.status, 2);
     EXPECT_NE(none.err.find("no factory sounds were found in "), std::string::npos) << none.err;
     EXPECT_NE(none.err.find("--presets DIR"), std::string::npos) << none.err;
-    const Outcome named = waitFor(folder, start(folder, with(args, {"--presets", TUNDRIX_PRESETS_DIR}), "", nullptr, copy));
+    const Outcome named =
+        waitFor(folder, start(folder, with(args, {"--presets", TUNDRIX_PRESETS_DIR}), "", nullptr, copy));
     EXPECT_EQ(named.status, 0) << named.err;
     const Outcome variable =
         waitFor(folder, start(folder, args, "", nullptr, copy, {{"TUNDRIX_PRESETS", TUNDRIX_PRESETS_DIR}}));
@@ -590,9 +598,9 @@ TEST(RenderTool, OutputsReplaceFilesInPlaceAndWriteThroughLinksAndToStandardOutp
     EXPECT_EQ(cut.err, "tundrix-render: interrupted by SIGPIPE: standard output ends early\n");
     for (const std::string& format : {std::string("wav"), std::string("flac")}) {
         const std::string piped = folder / ("piped." + format);
-        const Outcome run = shell(folder, "'" + std::string(kRenderer) + "' '" + kModule +
-                                              "' - --bars 1 --no-tail -q -b 16 --format " + format + " | cat > '" +
-                                              piped + "'");
+        const Outcome run =
+            shell(folder, "'" + std::string(kRenderer) + "' '" + kModule + "' - --bars 1 --no-tail -q -b 16 --format " +
+                              format + " | cat > '" + piped + "'");
         ASSERT_EQ(run.status, 0) << run.err;
         const Sound sound = readSound(piped);
         EXPECT_EQ(sound.info.frames, 4 * kFramesPerBeat) << format;
@@ -607,7 +615,8 @@ TEST(RenderTool, ListShowsEveryParameterFromThePluginsDescriptor) {
     const std::vector<std::string> rows = {
         "| level     | Kick Level   | -40 to 6 dB                | -9 dB        |",
         "| ghost     | Ghost        | On or Off                  | On           |",
-        "| pattern   | Pattern      | a choice by name or 0 to 4 | Four Floor   | 0 Four Floor, 1 Offbeat, 2 Half Time, "
+        "| pattern   | Pattern      | a choice by name or 0 to 4 | Four Floor   | 0 Four Floor, 1 Offbeat, 2 Half "
+        "Time, "
         "3 Eighths, 4 Custom 16",
         "| release   | W1 Release   | 10 to 1000 ms (log)        | 120 ms       |",
         "| step16    | Step 16      | On or Off                  | Off          |",
@@ -626,11 +635,71 @@ TEST(RenderTool, ModuleNamedWithoutAFolderIsTheOneInTheWorkingFolder) {
     EXPECT_EQ(run.status, 0) << run.err;
 }
 
+// Laid out as a release archive or the system lays it out (bin/, lib/vst/,
+// share/tundrix/presets/), the renderer needs no MODULE: it loads the module
+// of its own tree and finds the factory sounds there, from any working folder.
+TEST(RenderTool, WithoutModuleTheRendererLoadsTheOneOfItsOwnTree) {
+    Folder folder;
+    const std::string tree = folder.base + "/tree";
+    ASSERT_EQ(std::system(("mkdir -p '" + tree + "/bin' '" + tree + "/lib/vst' '" + tree + "/share/tundrix' && cp '" +
+                           kRenderer + "' '" + tree + "/bin/' && cp '" + kModule + "' '" + tree +
+                           "/lib/vst/TUNDRIX.so' && cp -r '" + TUNDRIX_PRESETS_DIR + "' '" + tree + "/share/tundrix/'")
+                              .c_str()),
+              0);
+    const std::string renderer = tree + "/bin/tundrix-render";
+    const std::vector<std::string> sound = {"--preset", "soft sub", "--bars", "1", "-q"};
+    const Outcome alone = waitFor(folder, start(folder, with({"a.wav"}, sound), folder.path, nullptr, renderer));
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(render(folder, with({kModule, folder / "b.wav"}, sound)).status, 0);
+    EXPECT_TRUE(slurp(folder / "a.wav") == slurp(folder / "b.wav")) << "not the module's own sound";
+    const Outcome list = waitFor(folder, start(folder, {"--list"}, folder.path, nullptr, renderer));
+    EXPECT_EQ(list.status, 0) << list.err;
+    // A module named by a bare name that is not there: the one of the tree is named.
+    const Outcome bare = waitFor(folder, start(folder, {"TUNDRIX.so", "c.wav"}, folder.path, nullptr, renderer));
+    EXPECT_EQ(bare.status, 1);
+    EXPECT_EQ(bare.err,
+              "tundrix-render: cannot load TUNDRIX.so: there is no such file in the working folder; leave "
+              "MODULE out to use " +
+                  tree + "/lib/vst/TUNDRIX.so\n");
+    // A renderer without a tree needs MODULE.
+    ASSERT_EQ(std::system(("cp '" + std::string(kRenderer) + "' '" + folder.base + "/'").c_str()), 0);
+    const Outcome none =
+        waitFor(folder, start(folder, {"c.wav"}, folder.path, nullptr, folder.base + "/tundrix-render"));
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("MODULE is required: there is no TUNDRIX.so beside " + folder.base), std::string::npos)
+        << none.err;
+    EXPECT_EQ(folder.files(), (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
+// The size of a WAV render is known before it starts: one that its file
+// system has no room for is refused at once, with the size it would take.
+TEST(RenderTool, ARenderLargerThanTheFreeSpaceIsRefusedBeforeItStarts) {
+    Folder folder;
+    // 100000 bars at 20 BPM, 192 kHz, four float channels.
+    constexpr int64_t kBytes = 100000LL * 4 * 3 * 192000 * 4 * 4;
+    struct statvfs space = {};
+    ASSERT_EQ(statvfs(folder.path.c_str(), &space), 0);
+    if (static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize) >= kBytes) {
+        GTEST_SKIP() << "the file system has room for the largest render";
+    }
+    // Should the check fail, a limit on the file's size ends the render
+    // before it fills the file system.
+    const Outcome run = shell(folder, "ulimit -f 65536; exec '" + std::string(kRenderer) + "' '" + kModule + "' '" +
+                                          folder / "a.wav" + "' --bars 100000 --bpm 20 -r 192000 --no-tail");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("tundrix-render: cannot write " + folder / "a.wav" +
+                                ": the render takes 3.7 TB (3686400000000 bytes) and its file system has ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_TRUE(folder.files().empty());
+}
+
 TEST(RenderTool, HelpAndVersionExitZero) {
     Folder folder;
     const Outcome help = render(folder, {"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"Usage: tundrix-render MODULE OUTPUT", "Examples:", "--one-shots", "Exit status: 0"}) {
+    for (const char* part : {"Usage: tundrix-render [MODULE] OUTPUT", "Examples:", "--one-shots", "Exit status: 0"}) {
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(render(folder, {"-h"}).out, help.out);
@@ -692,9 +761,12 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         int signal = 0;  // sent once the render has begun writing
     };
     std::vector<Case> cases = {
-        {{}, kUsage, "MODULE is required"},
+        {{}, kUsage, "OUTPUT is required"},
         {{kModule}, kUsage, "OUTPUT is required"},
-        {{kModule, out, "--loud"}, kUsage, "--loud"},
+        {{kModule, out, "--loud"}, kUsage, "there is no option --loud (--help tells more)"},
+        {{kModule, out, "--bar", "8"}, kUsage, "there is no option --bar; did you mean --bars?"},
+        {{kModule, out, "--preest=Soft Sub"}, kUsage, "there is no option --preest; did you mean --preset?"},
+        {{kModule, out, folder / "b.wav"}, kUsage, "\"" + folder / "b.wav" + "\" is one name more than it takes"},
         {{kModule, out, "--bars"}, kUsage, "--bars"},
         {{kModule, out, "--bars", "-1"}, kUsage, "--bars takes a whole number from 1 to 100000, got -1"},
         {{kModule, out, "--bars", "abc"}, kUsage, "--bars takes a whole number from 1 to 100000, got abc"},
@@ -714,28 +786,35 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         {{kModule, folder / "a.xyz"}, kUsage, "cannot tell the format from the name " + folder / "a.xyz"},
         {{kModule, folder / "a"}, kUsage, "cannot tell the format from the name " + folder / "a"},
         {{kModule, out, "--format", "mp3"}, kUsage, "--format takes wav, flac, aiff or ogg, got mp3"},
-        {{kModule, out, "--format", "flac", "--depth", "float"}, kFailed, "FLAC holds 16-bit or 24-bit samples"},
+        {{kModule, out, "--format", "flac", "--depth", "float"}, kUsage, "FLAC holds 16-bit or 24-bit samples"},
+        {{kModule, folder / "a.flac", "-b", "32"}, kUsage, "FLAC holds 16-bit or 24-bit samples"},
         {{kModule, out, "--midi", text, "--bars", "2"}, kUsage, "--bars excludes --midi"},
         {{kModule, out, "--to-end-of-track"}, kUsage, "--to-end-of-track requires --midi"},
         {{kModule, out, "--model", "909 Punch"}, kUsage, "--model requires --one-shots"},
         {{kModule, "-", "--one-shots"}, kUsage, "--one-shots writes files into a folder"},
         {{kModule, folder.path, "--one-shots", "--model", "909 Soft"},
-         kFailed,
+         kUsage,
          "no model \"909 Soft\": the models are 808 Soft Sub"},
-        {{kModule, out, "--set", "level=abc"}, kFailed, "Kick Level: level does not take \"abc\": it takes -40 to 6 dB"},
-        {{kModule, out, "--set", "level=100"}, kFailed, "Kick Level: level does not take \"100\": it takes -40 to 6 dB"},
-        {{kModule, out, "--set", "level=-3 ms"}, kFailed, "level does not take \"-3 ms\": it takes -40 to 6 dB, in dB"},
-        {{kModule, out, "--set", "level=nan"}, kFailed, "level does not take \"nan\""},
-        {{kModule, out, "--set", "kick=10"}, kFailed, "Kick: kick does not take \"10\": " + kickTakes},
-        {{kModule, out, "--set", "kick=909 hardest"}, kFailed, "kick does not take \"909 hardest\": " + kickTakes},
-        {{kModule, out, "--set", "ghost=yes"}, kFailed, "Ghost: ghost does not take \"yes\": it takes On or Off"},
-        {{kModule, out, "--set", "Swing=90%"}, kFailed, "Swing: swing does not take \"90%\": it takes 50 to 75 %"},
-        {{kModule, out, "--set", "loudness=3"}, kFailed, "no parameter \"loudness\": the ids are level, kick, ghost"},
-        {{kModule, out, "--set", "level"}, kFailed, "--set takes ID=VALUE or NAME=VALUE, not \"level\""},
-        {{kModule, out, "--preset", "Deep"}, kFailed, "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
-        {{kModule, out, "--preset", "Deep", "--presets", folder / "none"},
-         kFailed,
+        {{kModule, out, "--set", "level=abc"}, kUsage, "Kick Level: level does not take \"abc\": it takes -40 to 6 dB"},
+        {{kModule, out, "--set", "level=100"}, kUsage, "Kick Level: level does not take \"100\": it takes -40 to 6 dB"},
+        {{kModule, out, "--set", "level=-3 ms"}, kUsage, "level does not take \"-3 ms\": it takes -40 to 6 dB, in dB"},
+        {{kModule, out, "--set", "level=nan"}, kUsage, "level does not take \"nan\""},
+        {{kModule, out, "--set", "kick=10"}, kUsage, "Kick: kick does not take \"10\": " + kickTakes},
+        {{kModule, out, "--set", "kick=909 hardest"}, kUsage, "kick does not take \"909 hardest\": " + kickTakes},
+        {{kModule, out, "--set", "ghost=yes"}, kUsage, "Ghost: ghost does not take \"yes\": it takes On or Off"},
+        {{kModule, out, "--set", "Swing=90%"}, kUsage, "Swing: swing does not take \"90%\": it takes 50 to 75 %"},
+        {{kModule, out, "--set", "loudness=3"}, kUsage, "no parameter \"loudness\": the ids are level, kick, ghost"},
+        {{kModule, out, "--set", "level"}, kUsage, "--set takes ID=VALUE or NAME=VALUE, not \"level\""},
+        {{kModule, out, "--preset", "Deep"},
+         kUsage,
          "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
+        {{kModule, out, "--preset", "Deep", "--presets", folder.path},
+         kUsage,
+         "no factory sound \"Deep\": the factory sounds are \"Broken Beat\""},
+        {{kModule, out, "--presets", folder / "none"},
+         kUsage,
+         "--presets names " + folder / "none" + ", which is not a folder"},
+        {{kModule, out, "--presets", text}, kUsage, "--presets names " + text + ", which is not a folder"},
         {{kModule, out, "--preset", folder / "none.fxp"},
          kFailed,
          "cannot read the preset " + folder / "none.fxp" + ": No such file or directory"},
@@ -748,6 +827,21 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         {{text, out}, kFailed, "cannot load " + text},
         {{TUNDRIX_NO_ENTRY_PATH, out}, kFailed, "has no VSTPluginMain: it is not a VST module"},
         {{TUNDRIX_OTHER_MODULE_PATH, out}, kFailed, "is not TUNDRIX: it does not describe itself"},
+        {{kVst3Bundle, out},
+         kUsage,
+         std::string(kVst3Bundle) + " is a VST 3 bundle; tundrix-render loads the VST 2.4 module: give " + kModule},
+        {{kVst3Module, out},
+         kUsage,
+         std::string(kVst3Module) + " is a VST 3 bundle; tundrix-render loads the VST 2.4 module: give " + kModule},
+        {{kLv2Bundle, out},
+         kUsage,
+         std::string(kLv2Bundle) + " is an LV2 bundle; tundrix-render loads the VST 2.4 module: give " + kModule},
+        {{folder.base, out}, kUsage, folder.base + " is a folder, not a module"},
+#ifdef TUNDRIX_CLAP_FILE
+        {{TUNDRIX_CLAP_FILE, out},
+         kUsage,
+         TUNDRIX_CLAP_FILE " is a CLAP plug-in; tundrix-render loads the VST 2.4 module: give " + std::string(kModule)},
+#endif
         {{kModule, out, "--midi", folder / "none.mid"},
          kFailed,
          "cannot read MIDI file " + folder / "none.mid" + ": No such file"},
@@ -758,9 +852,20 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
          kFailed,
          "cannot read MIDI file " + missingTrack + ": cut short: it announces 2 tracks and holds 1"},
         {{kModule, out, "--midi", tempoOnly}, kFailed, "the MIDI file " + tempoOnly + " holds no note-on"},
-        {{kModule, folder / "no/a.wav"}, kFailed, "cannot write " + folder / "no/a.wav" + ": no folder " + folder / "no"},
-        {{kModule, "/dev/null/a.wav"}, kFailed, "cannot write /dev/null/a.wav: Not a directory"},
-        {{kModule, folder.path, "--format", "wav"}, kFailed, "cannot write " + folder.path + ": it is a folder"},
+        {{kModule, folder / "no/a.wav"},
+         kFailed,
+         "cannot write " + folder / "no/a.wav" + ": no folder " + folder / "no"},
+        {{kModule, "/dev/null/a.wav"}, kFailed, "cannot write /dev/null/a.wav: /dev/null is not a folder"},
+        {{kModule, text + "/a.wav"}, kFailed, "cannot write " + text + "/a.wav: " + text + " is not a folder"},
+        {{kModule, "/proc/a.wav"}, kFailed, "cannot write /proc/a.wav: /proc is the kernel's process information"},
+        {{kModule, "/proc/shots", "--one-shots"}, kFailed, "cannot make the folder /proc/shots: /proc is the kernel's"},
+        {{kModule, folder / "no/shots", "--one-shots"},
+         kFailed,
+         "cannot make the folder " + folder / "no/shots" + ": no folder " + folder / "no"},
+        {{kModule, folder.path, "--format", "wav"},
+         kUsage,
+         folder.path + " is a folder: name a sound file in it (" + folder.path + "/kick.wav)"},
+        {{kModule, folder.path}, kUsage, folder.path + " is a folder: name a sound file in it"},
         {{kModule, "/dev/full", "--format", "wav"}, kFailed, "cannot write /dev/full: it is a character device"},
         {{kModule, "/dev/null", "--format", "wav"}, kFailed, "cannot write /dev/null: it is a character device"},
         {{kModule, fifo}, kFailed, "cannot write " + fifo + ": it is a named pipe"},
@@ -770,7 +875,8 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         {{kModule, out, "--no-clobber"}, kFailed, "--no-clobber keeps it"},
     };
     for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM}) {
-        cases.push_back({{kModule, folder / "long.wav", "--bars", "100000"},
+        // FLAC: a long render whose size no file system has to hold at once.
+        cases.push_back({{kModule, folder / "long.flac", "--bars", "100000"},
                          128 + signal,
                          std::string("interrupted by SIG") + sigabbrev_np(signal) + ": nothing written",
                          signal});
@@ -800,6 +906,13 @@ TEST(RenderTool, ErrorsAreOneClearLineAndLeaveNothingBehind) {
         EXPECT_EQ(folder.files(), before) << line;
         EXPECT_EQ(slurp(out), "kept") << line;
     }
+    // Standard output as a pipe takes only the formats that stream.
+    const Outcome ogg = shell(folder, "bash -c \"'" + std::string(kRenderer) + "' '" + kModule +
+                                          "' - --format ogg | cat > /dev/null; exit \\${PIPESTATUS[0]}\"");
+    EXPECT_EQ(ogg.status, kUsage) << ogg.err;
+    EXPECT_EQ(ogg.err,
+              "tundrix-render: standard output is a pipe, which takes WAV or FLAC: choose --format wav or flac "
+              "(--help tells more)\n");
     struct stat status = {};
     EXPECT_TRUE(stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode)) << "/dev/full is no longer a device";
     EXPECT_TRUE(lstat(fifo.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) << "the named pipe was replaced";
@@ -836,9 +949,9 @@ TEST(RenderTool, InterruptedRenderLeavesNothingAndShowsProgressUnlessQuiet) {
     int quietTerminal = -1;
     int loudTerminal = -1;
     const pid_t quiet =
-        start(quietFolder, {kModule, quietFolder / "a.wav", "--bars", "100000", "--quiet"}, "", &quietTerminal);
+        start(quietFolder, {kModule, quietFolder / "a.flac", "--bars", "100000", "--quiet"}, "", &quietTerminal);
     ASSERT_TRUE(waitForAFile(quietFolder)) << "no temporary file appeared";
-    const pid_t loud = start(loudFolder, {kModule, loudFolder / "a.wav", "--bars", "100000"}, "", &loudTerminal);
+    const pid_t loud = start(loudFolder, {kModule, loudFolder / "a.flac", "--bars", "100000"}, "", &loudTerminal);
     const std::string shown = readTerminalUntil(loudTerminal, "\rrendering: ", std::chrono::seconds(60));
     kill(quiet, SIGINT);
     kill(loud, SIGINT);

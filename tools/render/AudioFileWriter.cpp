@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -67,6 +70,22 @@ const char* kindOf(mode_t mode) {
     return "not a plain file";
 }
 
+// Bytes as people read them: "3.7 TB (3686400000000 bytes)".
+std::string sizeText(int64_t bytes) {
+    const char* units[] = {"bytes", "kB", "MB", "GB", "TB", "PB"};
+    double value = static_cast<double>(bytes);
+    size_t unit = 0;
+    while (value >= 1000.0 && unit + 1 < sizeof units / sizeof units[0]) value /= 1000.0, ++unit;
+    char text[64];
+    if (unit == 0) {
+        std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
+    } else {
+        std::snprintf(text, sizeof text, "%.*f %s (%lld bytes)", value < 10.0 ? 1 : 0, value, units[unit],
+                      static_cast<long long>(bytes));
+    }
+    return text;
+}
+
 void put16(std::string& out, uint32_t value) {
     out += static_cast<char>(value & 0xFF);
     out += static_cast<char>((value >> 8) & 0xFF);
@@ -110,6 +129,37 @@ double uniform(uint32_t& state) {
 
 }  // namespace
 
+// Why a file could not be made in the folder, in the words of what is there
+// rather than of the call: a folder missing or not a folder along the way, a
+// file system that takes no new files.
+std::string whyNotCreated(const std::string& folder, int error) {
+    struct stat status = {};
+    if (error == ENOENT || error == ENOTDIR) {
+        // The first part of the path that is missing or is not a folder.
+        std::string at;
+        size_t from = folder[0] == '/' ? 1 : 0;
+        for (;;) {
+            const size_t slash = folder.find('/', from);
+            at = folder.substr(0, slash);
+            if (stat(at.c_str(), &status) != 0) return "no folder " + at;
+            if (!S_ISDIR(status.st_mode)) return at + " is not a folder";
+            if (slash == std::string::npos) break;
+            from = slash + 1;
+        }
+    }
+    struct statfs system = {};
+    if ((error == ENOENT || error == EACCES || error == EPERM) && statfs(folder.c_str(), &system) == 0) {
+        if (system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC) {
+            return folder + " is the kernel's " + (system.f_type == PROC_SUPER_MAGIC ? "process" : "system") +
+                   " information, where no files can be made";
+        }
+    }
+    if (error == EACCES || error == EPERM) return "no permission to make a file in " + folder;
+    if (error == EROFS) return folder + " is on a read-only file system";
+    if (error == ENOSPC || error == EDQUOT) return "no space left in " + folder;
+    return std::strerror(error);
+}
+
 bool formatFromName(const std::string& path, FileFormat& format) {
     const size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
@@ -147,16 +197,13 @@ std::string describe(const OutputChoice& choice) {
 }
 
 AudioFileWriter::AudioFileWriter(const std::string& path, const OutputChoice& choice, int channels, int sampleRate,
-                                 int64_t mostFrames)
+                                 int64_t leastFrames, int64_t mostFrames)
     : path_(path),
       target_(path),
       channels_(channels),
       depth_(choice.depth),
       dither_(choice.dither),
       noise_(kDitherSeed) {
-    if ((choice.format == FileFormat::Flac) && choice.depth == SampleDepth::Float) {
-        throw RenderError("FLAC holds 16-bit or 24-bit samples, not float: choose --depth 16 or 24");
-    }
     if (path == "-") {
         openStandardOutput(choice, sampleRate, mostFrames);
         return;
@@ -185,14 +232,19 @@ AudioFileWriter::AudioFileWriter(const std::string& path, const OutputChoice& ch
     const char suffix[] = ".partXXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
     const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        const int error = errno;
-        struct stat folder;
-        const std::string where = folderOf(target_);
-        if (error == ENOENT && stat(where.c_str(), &folder) != 0) {
-            throw RenderError("cannot write " + path + ": no folder " + where);
+    if (fd < 0) throw RenderError("cannot write " + path + ": " + whyNotCreated(folderOf(target_), errno));
+    if (choice.format == FileFormat::Wav || choice.format == FileFormat::Aiff) {
+        const int64_t bytes = leastFrames * channels * bytesPerSample(choice.depth);
+        struct statvfs space = {};
+        if (fstatvfs(fd, &space) == 0) {
+            const auto free = static_cast<int64_t>(space.f_bavail) * static_cast<int64_t>(space.f_frsize);
+            if (bytes > free) {
+                close(fd);
+                unlink(name.data());
+                throw RenderError("cannot write " + path + ": the render takes " + sizeText(bytes) +
+                                  " and its file system has " + sizeText(free) + " free");
+            }
         }
-        throw RenderError("cannot write " + path + ": " + std::strerror(error));
     }
     temporary_ = name.data();
     // mkstemp makes the file private: a file replaced keeps its own mode and
@@ -233,7 +285,7 @@ AudioFileWriter::AudioFileWriter(const std::string& path, const OutputChoice& ch
 void AudioFileWriter::openStandardOutput(const OutputChoice& choice, int sampleRate, int64_t mostFrames) {
     target_.clear();
     if (isatty(STDOUT_FILENO) == 1) {
-        throw RenderError("will not write sound to a terminal: redirect standard output, or name a file");
+        throw UsageError("will not write sound to a terminal: redirect standard output, or name a file");
     }
     struct stat status;
     if (fstat(STDOUT_FILENO, &status) != 0) throw RenderError(std::string("standard output: ") + std::strerror(errno));
@@ -251,7 +303,7 @@ void AudioFileWriter::openStandardOutput(const OutputChoice& choice, int sampleR
             }
             info.format = SF_FORMAT_RAW | SF_ENDIAN_LITTLE | subtype(choice.depth);
         } else if (choice.format != FileFormat::Flac) {
-            throw RenderError("standard output is a pipe, which takes WAV or FLAC: choose --format wav or flac");
+            throw UsageError("standard output is a pipe, which takes WAV or FLAC: choose --format wav or flac");
         }
     }
     file_ = sf_open_fd(STDOUT_FILENO, SFM_WRITE, &info, SF_FALSE);

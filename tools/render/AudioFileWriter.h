@@ -25,11 +25,13 @@ struct OutputChoice {
 class AudioFileWriter {
 public:
     // Checks the output and opens the temporary file at once, so that an
-    // output that cannot be written is reported before any rendering; throws
-    // RenderError. A WAV file that may hold more than mostFrames' worth of
+    // output that cannot be written is reported before any rendering: a WAV
+    // or AIFF file of leastFrames that its file system has no room for among
+    // them. Throws RenderError, or UsageError for standard output that cannot
+    // take the format. A WAV file that may hold more than mostFrames' worth of
     // 4 GiB is an RF64 file.
     AudioFileWriter(const std::string& path, const OutputChoice& choice, int channels, int sampleRate,
-                    int64_t mostFrames);
+                    int64_t leastFrames, int64_t mostFrames);
     ~AudioFileWriter();  // removes the temporary file unless finish() ran
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -64,5 +66,8 @@ private:
 bool formatFromName(const std::string& path, FileFormat& format);
 const char* extensionOf(FileFormat format);
 std::string describe(const OutputChoice& choice);
+// Why a file or folder could not be made in the folder, from what is there
+// rather than the call's error alone (errno as it failed).
+std::string whyNotCreated(const std::string& folder, int error);
 
 }  // namespace render

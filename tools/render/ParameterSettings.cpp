@@ -60,16 +60,17 @@ void setParameter(host::Instance& instance, const host::ParameterInfo& parameter
 void applySetting(host::Instance& instance, const host::Descriptor& descriptor, const std::string& setting) {
     const size_t equals = setting.find('=');
     if (equals == std::string::npos) {
-        throw RenderError("--set takes ID=VALUE or NAME=VALUE, not \"" + setting + "\"");
+        throw UsageError("--set takes ID=VALUE or NAME=VALUE, not \"" + setting + "\"");
     }
     const std::string key = setting.substr(0, equals);
     const host::ParameterInfo* parameter = descriptor.find(key);
     if (parameter == nullptr) {
         std::vector<std::string> ids;
         for (const host::ParameterInfo& p : descriptor.params) ids.push_back(p.id);
-        throw RenderError("no parameter \"" + key + "\": the ids are " + joined(ids, ", ") + " (--list tells more)");
+        throw UsageError("no parameter \"" + key + "\": the ids are " + joined(ids, ", ") + " (--list tells more)");
     }
-    setParameter(instance, *parameter, setting.substr(equals + 1));
+    const std::string problem = host::setParameterText(instance, *parameter, setting.substr(equals + 1));
+    if (!problem.empty()) throw UsageError(parameter->name + ": " + problem);
 }
 
 void printParameterList(const host::Descriptor& descriptor, std::FILE* out) {

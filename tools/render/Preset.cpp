@@ -9,6 +9,7 @@
 
 #include "core/ValueText.h"
 #include "tools/presets/PresetFile.h"
+#include "tools/render/ModuleChoice.h"
 #include "tools/render/RenderError.h"
 
 namespace render {
@@ -28,11 +29,8 @@ std::vector<std::string> factoryFolders(const std::string& named) {
     if (!named.empty()) folders.push_back(named);
     const char* variable = std::getenv("TUNDRIX_PRESETS");
     if (named.empty() && variable != nullptr && *variable != '\0') folders.push_back(variable);
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string folder(self, static_cast<size_t>(length));
-        folder.erase(folder.find_last_of('/'));
+    const std::string folder = ownFolder();
+    if (!folder.empty()) {
         folders.push_back(folder + "/presets");
         folders.push_back(folder + "/../share/tundrix/presets");
     }
@@ -89,6 +87,13 @@ std::string soundIn(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+void checkPresetFolder(const std::string& folder) {
+    struct stat status = {};
+    if (!folder.empty() && (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+        throw UsageError("--presets names " + folder + ", which is not a folder");
+    }
+}
+
 PresetChunk readPreset(const std::string& nameOrFile, const std::string& folder) {
     std::string path = nameOrFile;
     const bool file = isFile(nameOrFile) || endsWith(nameOrFile, ".fxp") || endsWith(nameOrFile, ".fxb") ||
@@ -100,7 +105,7 @@ PresetChunk readPreset(const std::string& nameOrFile, const std::string& folder)
             path = soundIn(where, nameOrFile);
             if (!path.empty()) break;
         }
-        if (path.empty()) throw RenderError("no factory sound \"" + nameOrFile + "\": " + soundNames(folders));
+        if (path.empty()) throw UsageError("no factory sound \"" + nameOrFile + "\": " + soundNames(folders));
     }
     std::vector<uint8_t> bytes;
     std::string error;

@@ -18,7 +18,11 @@ struct PresetChunk {
 // A factory sound by name, in any case (NAME.fxp in the folder given, else
 // in $TUNDRIX_PRESETS, presets/ beside the renderer, share/tundrix/presets/
 // of the tree it sits in, or the installed share folder), or an .fxp or
-// .fxb file; throws RenderError with the reason.
+// .fxb file; throws UsageError for a name that is no factory sound and
+// RenderError for a file it cannot read.
 PresetChunk readPreset(const std::string& nameOrFile, const std::string& folder);
+
+// Throws UsageError unless the folder --presets names (when it names one) is a folder.
+void checkPresetFolder(const std::string& folder);
 
 }  // namespace render

@@ -68,10 +68,8 @@ std::string signalName(int signal) {
 Interrupted::Interrupted(int which) : RenderError("interrupted by " + signalName(which)), signal(which) {}
 
 Tundrix::Tundrix(const std::string& path) {
-    // A name without a slash would send the loader down the library path.
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     try {
-        module = std::make_unique<host::Module>(file);
+        module = std::make_unique<host::Module>(path);
     } catch (const host::LoadError& error) {
         throw RenderError(error.what());
     }

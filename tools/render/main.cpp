@@ -20,6 +20,7 @@
 #include "tools/host/ParameterText.h"
 #include "tools/render/AudioFileWriter.h"
 #include "tools/render/MidiFile.h"
+#include "tools/render/ModuleChoice.h"
 #include "tools/render/ParameterSettings.h"
 #include "tools/render/Preset.h"
 #include "tools/render/RenderError.h"
@@ -43,19 +44,22 @@ constexpr uint8_t kNoteOn = 0x90;
 constexpr uint8_t kKickKey = 36;
 constexpr uint8_t kFullVelocity = 127;
 
-constexpr const char* kHelp = R"(Usage: tundrix-render MODULE OUTPUT [options]
-       tundrix-render MODULE --list
+constexpr const char* kHelp = R"(Usage: tundrix-render [MODULE] OUTPUT [options]
+       tundrix-render [MODULE] --list
 
-Renders TUNDRIX offline, loading MODULE (TUNDRIX.so) as a host does: its step
-pattern against a running transport, a standard MIDI file, or one-shots of the
-kick models. The module's 64-sample latency is removed, so hits fall on the beat.
+Renders TUNDRIX offline, loading MODULE (the VST 2.4 module TUNDRIX.so) as a
+host does: its step pattern against a running transport, a standard MIDI file,
+or one-shots of the kick models. Without MODULE it loads the module installed
+beside it (../lib/vst/TUNDRIX.so: /usr/lib/vst/ for /usr/bin/tundrix-render,
+lib/vst/ of a release archive). The module's 64-sample latency is removed, so
+hits fall on the beat.
 
 Examples:
-  tundrix-render TUNDRIX.so groove.wav --bars 8 --bpm 124 --set kick="909 Punch" --set swing=62%
-  tundrix-render TUNDRIX.so song.flac --midi song.mid --output main
-  tundrix-render TUNDRIX.so soft.wav --preset "Soft Sub" -r 44100 -b 16
-  tundrix-render TUNDRIX.so shots --one-shots --model "808 Long"
-  tundrix-render TUNDRIX.so - --bars 2 | sox -t wav - -d
+  tundrix-render groove.wav --bars 8 --bpm 124 --set kick="909 Punch" --set swing=62%
+  tundrix-render song.flac --midi song.mid --output main
+  tundrix-render soft.wav --preset "Soft Sub" -r 44100 -b 16
+  tundrix-render shots --one-shots --model "808 Long"
+  tundrix-render build/release/TUNDRIX.so - --bars 2 | sox -t wav - -d
 
 What to render (the pattern unless --midi or --one-shots):
   --bars N            bars of the pattern, 1 to 100000 (default 4)
@@ -81,15 +85,17 @@ The sound:
   --preset NAME|FILE  a factory sound by name, or an .fxp or .fxb file; its own values
                       win, Ghost included; --set comes after it
   --presets DIR       look for factory sounds by name in DIR first (also the variable
-                      TUNDRIX_PRESETS); then presets/ beside the renderer, its
-                      share/tundrix/presets/, and the installed share folder
+                      TUNDRIX_PRESETS); then presets/ beside the renderer,
+                      ../share/tundrix/presets/ of it, and the installed share folder
   --list              list every parameter and what it takes, then exit
   Ghost is off unless --set ghost=On or a preset sets it.
 
 The file:
   OUTPUT              the sound file; its format comes from its extension in any case:
                       .wav (RF64 beyond 4 GiB), .flac, .aif or .aiff, .ogg. "-" writes
-                      WAV (or --format flac) to standard output.
+                      WAV (or --format flac) to standard output. A WAV or AIFF file
+                      larger than the free space of its file system is refused
+                      before the render starts.
                       An existing plain file is replaced when the render is complete,
                       keeping its mode; a symbolic link is written through to its
                       target; a file with other hard links, a folder, a device or a
@@ -106,9 +112,11 @@ The file:
   -h, --help          this text
   --version           the renderer's version
 
-Exit status: 0 when the file is written, 1 when the render failed, 2 for a
-command line it cannot use, 128 + the signal when a signal ended it (130 for
-Ctrl-C); a file left unfinished is removed.
+Exit status: 0 when the file is written, 1 when the render failed (a module,
+a preset or a MIDI file it cannot read, an output it cannot write), 2 for a
+command line it cannot use (an option, value, name or output it does not
+take), 128 + the signal when a signal ended it (130 for Ctrl-C); a file left
+unfinished is removed.
 )";
 
 struct Options {
@@ -152,8 +160,7 @@ double numberOption(const char* name, const std::string& text, double low, doubl
                         text.find_first_of("xXpP") == std::string::npos;
     if (!number || value < low || value > high || (whole && value != std::floor(value))) {
         char range[96];
-        std::snprintf(range, sizeof range, whole ? "a whole number from %.15g to %.15g" : "%.15g to %.15g", low,
-                      high);
+        std::snprintf(range, sizeof range, whole ? "a whole number from %.15g to %.15g" : "%.15g to %.15g", low, high);
         throw UsageError(std::string(name) + " takes " + range + ", got " + text);
     }
     return value;
@@ -162,6 +169,11 @@ double numberOption(const char* name, const std::string& text, double low, doubl
 std::string lowered(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat status = {};
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 Settings check(const Options& options) {
@@ -174,6 +186,11 @@ Settings check(const Options& options) {
     }
     if (!options.seconds.empty()) settings.seconds = numberOption("--seconds", options.seconds, 0.001, 86400, false);
 
+    if (!options.oneShots && isFolder(options.output)) {
+        throw UsageError(options.output + " is a folder: name a sound file in it (" +
+                         (options.output.back() == '/' ? options.output : options.output + "/") +
+                         "kick.wav), or give --one-shots to write one file per model there");
+    }
     render::OutputChoice& file = settings.file;
     const std::string format = lowered(options.format);
     if (format == "wav") {
@@ -203,6 +220,9 @@ Settings check(const Options& options) {
         file.depth = render::SampleDepth::Float;
     } else {
         throw UsageError("--depth takes 16, 24 or float, got " + options.depth);
+    }
+    if (file.format == render::FileFormat::Flac && file.depth == render::SampleDepth::Float) {
+        throw UsageError("FLAC holds 16-bit or 24-bit samples, not float: choose --depth 16 or 24");
     }
     file.dither = !options.noDither;
     file.noClobber = options.noClobber;
@@ -257,8 +277,8 @@ void renderPattern(render::Tundrix& tundrix, const Options& options, const Setti
                                          : std::llround(settings.bars * kBeatsPerBar * framesPerBeat);
     if (options.tail) plan.tailLimit = std::llround(kTailLimitSeconds * settings.rate);
     plan.progress = !options.quiet;
-    render::AudioFileWriter writer(options.output, settings.file, static_cast<int>(plan.channels.size()),
-                                   settings.rate, plan.frames + plan.tailLimit);
+    render::AudioFileWriter writer(options.output, settings.file, static_cast<int>(plan.channels.size()), settings.rate,
+                                   plan.frames, plan.frames + plan.tailLimit);
     auto instance = tundrix.instance();
     prepare(*instance, tundrix, options, preset, false, settings.rate);
     const double startBeat = settings.startBar * kBeatsPerBar;
@@ -283,8 +303,8 @@ void renderMidi(render::Tundrix& tundrix, const Options& options, const Settings
     plan.frames = std::llround(end * settings.rate);
     if (options.tail) plan.tailLimit = std::llround(kTailLimitSeconds * settings.rate);
     plan.progress = !options.quiet;
-    render::AudioFileWriter writer(options.output, settings.file, static_cast<int>(plan.channels.size()),
-                                   settings.rate, plan.frames + plan.tailLimit);
+    render::AudioFileWriter writer(options.output, settings.file, static_cast<int>(plan.channels.size()), settings.rate,
+                                   plan.frames, plan.frames + plan.tailLimit);
     auto instance = tundrix.instance();
     prepare(*instance, tundrix, options, preset, true, settings.rate);
     size_t next = 0;
@@ -326,13 +346,17 @@ void renderOneShots(render::Tundrix& tundrix, const Options& options, const Sett
             if (!mpc::personValueFromText(rule, model, index).empty()) {
                 std::string names;
                 for (const std::string& choice : kick.choices) names += (names.empty() ? "" : ", ") + choice;
-                throw RenderError("no model \"" + model + "\": the models are " + names);
+                throw UsageError("no model \"" + model + "\": the models are " + names);
             }
             models.push_back(kick.choices[static_cast<size_t>(index)]);
         }
     }
     if (mkdir(options.output.c_str(), 0777) != 0 && errno != EEXIST) {
-        throw RenderError("cannot make the folder " + options.output + ": " + std::strerror(errno));
+        const int error = errno;
+        const size_t slash = options.output.find_last_of('/', options.output.find_last_not_of('/'));
+        const std::string parent =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : options.output.substr(0, slash));
+        throw RenderError("cannot make the folder " + options.output + ": " + render::whyNotCreated(parent, error));
     }
     for (const std::string& model : models) {
         const std::string path = options.output + "/" + model + render::extensionOf(settings.file.format);
@@ -341,7 +365,7 @@ void renderOneShots(render::Tundrix& tundrix, const Options& options, const Sett
         plan.blockSize = kBlockSize;
         plan.channels = {0};
         plan.tailLimit = std::llround(kTailLimitSeconds * settings.rate);
-        render::AudioFileWriter writer(path, settings.file, 1, settings.rate, plan.tailLimit);
+        render::AudioFileWriter writer(path, settings.file, 1, settings.rate, 0, plan.tailLimit);
         auto instance = tundrix.instance();
         prepare(*instance, tundrix, options, preset, true, settings.rate);
         render::setParameter(*instance, kick, model);
@@ -354,15 +378,20 @@ void renderOneShots(render::Tundrix& tundrix, const Options& options, const Sett
     }
 }
 
-int run(const Options& options) {
-    if (options.module.empty()) throw UsageError("MODULE is required");
+int run(Options options) {
+    // One name alone is the output unless it names a module.
+    if (!options.list && options.output.empty() && !render::looksLikeModule(options.module)) {
+        std::swap(options.module, options.output);
+    }
     if (!options.list && options.output.empty()) throw UsageError("OUTPUT is required");
+    render::checkPresetFolder(options.presetFolder);
+    const std::string module = render::chooseModule(options.module);
     if (options.list) {
-        render::printParameterList(render::Tundrix(options.module).descriptor, stdout);
+        render::printParameterList(render::Tundrix(module).descriptor, stdout);
         return 0;
     }
     const Settings settings = check(options);
-    render::Tundrix tundrix(options.module);
+    render::Tundrix tundrix(module);
     render::PresetChunk preset;
     if (!options.preset.empty()) preset = render::readPreset(options.preset, options.presetFolder);
     const render::PresetChunk* chosen = options.preset.empty() ? nullptr : &preset;
@@ -375,6 +404,45 @@ int run(const Options& options) {
         renderPattern(tundrix, options, settings, chosen);
     }
     return 0;
+}
+
+// The number of single-letter edits from one name to the other.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// What the command line holds that no option takes: the first unknown
+// option, with the known one it is closest to, or else the first extra word.
+std::string unexpected(const CLI::App& app, const std::vector<std::string>& extras) {
+    for (const std::string& extra : extras) {
+        if (extra.size() < 2 || extra[0] != '-') continue;
+        const std::string typed = extra.substr(0, extra.find('='));
+        std::string closest;
+        size_t best = 3;  // at most two edits away
+        for (const CLI::Option* option : app.get_options()) {
+            std::vector<std::string> names;
+            for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+            for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+            for (const std::string& name : names) {
+                const size_t distance = editDistance(typed, name);
+                if (distance < best) best = distance, closest = name;
+            }
+        }
+        return "there is no option " + typed + (closest.empty() ? "" : "; did you mean " + closest + "?");
+    }
+    return extras.empty() ? "more names than it takes"
+                          : "\"" + extras.front() + "\" is one name more than it takes (MODULE and OUTPUT)";
 }
 
 }  // namespace
@@ -416,6 +484,9 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion& version) {
         return app.exit(version);
+    } catch (const CLI::ExtrasError&) {
+        std::fprintf(stderr, "tundrix-render: %s (--help tells more)\n", unexpected(app, app.remaining()).c_str());
+        return 2;
     } catch (const CLI::ParseError& error) {
         std::fprintf(stderr, "tundrix-render: %s (--help tells more)\n", error.what());
         return 2;
