@@ -118,6 +118,8 @@ bool Instance::textToValue(Id id, const char* text, double* value) const {
 void Instance::flush(const InputEvents* in, const OutputEvents* out) {
     if (!active.load() && !onMain()) return;
     editorEdits.send(out);
+    // The values of one flush reach the cells as one change.
+    const ChangeGroup group(*object);
     readEvents(in, 0, nullptr);
 }
 

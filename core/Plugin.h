@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/AudioBus.h"
+#include "core/CellChanges.h"
 #include "core/MpeSettings.h"
 #include "core/Parameter.h"
 #include "core/PerThreadBuffer.h"
@@ -164,7 +165,16 @@ public:
     // Counts the writes to the parameter cells, each counted after its
     // store: a reader that sees the count unchanged since it last read the
     // cells may keep what it formed from them.
-    uint32_t cellWriteCount() const { return cellWrites.load(std::memory_order_acquire); }
+    uint32_t cellWriteCount() const { return cellChanges.writeCount(); }
+    // Audio thread: the cell writes between beginChanges and endChanges
+    // belong together (the changes at one point of a block, or a host's
+    // automation between two blocks), and a save holds all of them or none.
+    // Neither call waits; each is harmless when repeated.
+    void beginChanges() { cellChanges.open(); }
+    void endChanges() { cellChanges.close(); }
+    // Host threads: every cell's normalised value as the cells stood at one
+    // instant, one value per parameter.
+    void readValuesAtOneInstant(float* values) const;
     // The blocks whose process failed, silenced and their MIDI dropped (any thread).
     uint32_t failedBlocks() const { return failures.load(std::memory_order_relaxed); }
     void countFailedBlock() { failures.fetch_add(1, std::memory_order_relaxed); }
@@ -191,8 +201,22 @@ private:
     double rate = 44100.0;
     int32_t largestBlock = 128;
     bool prepared = false;
-    std::atomic<uint32_t> cellWrites{0};
+    CellChanges cellChanges;
     std::atomic<uint32_t> failures{0};
+    // The values a chunk is built from, under the host lock.
+    std::vector<float> savedValues;
+};
+
+// Keeps a group of the audio thread's cell writes open for its scope.
+class ChangeGroup {
+public:
+    explicit ChangeGroup(Plugin& plugin) : plugin(plugin) { plugin.beginChanges(); }
+    ~ChangeGroup() { plugin.endChanges(); }
+    ChangeGroup(const ChangeGroup&) = delete;
+    ChangeGroup& operator=(const ChangeGroup&) = delete;
+
+private:
+    Plugin& plugin;
 };
 
 // Made by the concrete plug-in of this library; the entry point calls it.

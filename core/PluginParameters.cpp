@@ -30,9 +30,11 @@ Parameter Plugin::makeChoiceParameter(const char* id, const char* name, std::vec
     return parameter;
 }
 
+// Release order, so that a save that sees the value also sees the group of
+// writes it belongs to begun.
 void Plugin::storeNormalized(int32_t index, float normalized) {
-    paramValues[static_cast<size_t>(index)]->store(normalized, std::memory_order_relaxed);
-    cellWrites.fetch_add(1, std::memory_order_release);
+    paramValues[static_cast<size_t>(index)]->store(normalized, std::memory_order_release);
+    cellChanges.counted();
     parameterChanged(index, params[static_cast<size_t>(index)].toPlain(normalized));
 }
 
@@ -52,6 +54,12 @@ void Plugin::setParameterPlain(int32_t index, float plainValue) {
 float Plugin::getParameterNormalized(int32_t index) const {
     if (index < 0 || index >= numParameters()) return 0.0f;
     return paramValues[static_cast<size_t>(index)]->load(std::memory_order_relaxed);
+}
+
+void Plugin::readValuesAtOneInstant(float* values) const {
+    cellChanges.readAtOneInstant([&] {
+        for (size_t i = 0; i < paramValues.size(); ++i) values[i] = paramValues[i]->load(std::memory_order_acquire);
+    });
 }
 
 float Plugin::getParameterPlain(int32_t index) const {

@@ -87,7 +87,13 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
         beats = p.bar * f.beatsPerBar + p.barBeat;
         rounded = looksRounded(p.barBeat);
     } else {
-        return;  // no musical position: the count goes on
+        // No musical position: the count goes on, but a tempo, meter or speed
+        // that changed meanwhile, or a frame that jumped, leaves it unconfirmed
+        // until the next position.
+        f.countConfirmed = before.countConfirmed && frameRunsOn && f.speed == before.speed &&
+                           f.beatsPerMinute == before.beatsPerMinute && f.beatUnit == before.beatUnit &&
+                           f.beatsPerBar == before.beatsPerBar;
+        return;
     }
     const double grainBeats = p.grainBeats > 0.0 && p.grainBeats <= 1.0 ? p.grainBeats : 0.0;
     // A whole beat is what any host sends when it stands on the beat; only a
@@ -103,11 +109,13 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
     const double behind = frameConfirms ? std::fmax(fine, grain) : fine;
     // Only a position that carries its tempo says that the tempo held.
     const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
-    const bool steady = before.positionKnown && before.speed > 0.0 && f.speed == before.speed && tempoGiven &&
-                        before.tempoKnown && f.beatsPerMinute == before.beatsPerMinute &&
-                        f.beatUnit == before.beatUnit && f.beatsPerBar == before.beatsPerBar && frameRunsOn;
+    const bool steady = before.positionKnown && before.countConfirmed && before.speed > 0.0 &&
+                        f.speed == before.speed && tempoGiven && before.tempoKnown &&
+                        f.beatsPerMinute == before.beatsPerMinute && f.beatUnit == before.beatUnit &&
+                        f.beatsPerBar == before.beatsPerBar && frameRunsOn;
     const double off = sent - before.anchorQuarters;
     f.positionKnown = true;
+    f.countConfirmed = tempoGiven;
     if (steady && std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
         f.anchorQuarters = sent;
         return;
@@ -115,10 +123,14 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
     if (steady && off <= fine && off >= -behind) return;  // rounding: the count goes on
 
     // A new anchor. A host at one tempo since its frame 0 has its position at
-    // the frame exactly; where a rounded position lies within the host's
-    // rounding of it, that is the position the host meant.
+    // the frame exactly; where a rounded position the transport starts or
+    // lands on lies within the host's rounding of it, that is the position
+    // the host meant. A tempo, meter or speed change while the frame runs on
+    // is neither: the position holds as sent, since the frame counted at
+    // another tempo before.
     f.anchorQuarters = sent;
-    if (frameGiven && f.tempoKnown && f.speed > 0.0 && rounded) {
+    const bool playedOn = frameConfirms && before.positionKnown && before.speed > 0.0;
+    if (frameGiven && !playedOn && f.tempoKnown && f.speed > 0.0 && rounded) {
         const double ahead = p.frame / framesPerQuarter - sent;
         if (std::fabs(ahead) * framesPerQuarter > kAgreeingFrames && ahead >= -fine &&
             ahead <= std::fmax(fine, grain)) {

@@ -42,6 +42,10 @@ struct HostPosition {
 struct PositionFollower {
     bool known = false;  // a position has come since the reset
     bool positionKnown = false, frameKnown = false, tempoKnown = false, meterKnown = false;
+    // The count runs from a position sent with its tempo, at the tempo, meter
+    // and speed it came with: only then is a later position within rounding
+    // of it the host's rounding.
+    bool countConfirmed = false;
     double speed = 0.0;
     double beatsPerMinute = 120.0;
     double beatsPerBar = 4.0;

@@ -79,6 +79,7 @@ void SegmentLoop::begin(float* const* inputs, float* const* outputs, int32_t num
 
 void SegmentLoop::finish() {
     renderTo(callFrames);
+    plugin.endChanges();
     numMidi = 0;
 }
 
@@ -96,6 +97,7 @@ void SegmentLoop::renderBefore(int32_t frame) {
 }
 
 void SegmentLoop::renderBlock(int32_t end) {
+    plugin.endChanges();
     for (size_t c = 0; c < segmentInputs.size(); ++c) {
         float* channel = hostInputs == nullptr ? nullptr : hostInputs[c];
         segmentInputs[c] = channel == nullptr ? nullptr : channel + start;
@@ -120,13 +122,16 @@ void SegmentLoop::fillTransport(ProcessContext& context) {
     hostTransport.fill(context, plugin.sampleRate());
 }
 
+// The values up to the next block are one change of the cells.
 void SegmentLoop::parameter(int32_t frame, int32_t index, float normalized) {
     renderTo(frame);
+    plugin.beginChanges();
     plugin.setParameterNormalized(index, normalized);
 }
 
 void SegmentLoop::plainParameter(int32_t frame, int32_t index, float plainValue) {
     renderTo(frame);
+    plugin.beginChanges();
     plugin.setParameterPlain(index, plainValue);
 }
 

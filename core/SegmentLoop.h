@@ -7,7 +7,8 @@
 // feed them here in order and leave the blocks to the loop, which runs each
 // through runBlock and keeps the host's transport between them.
 //
-// Changes fed out of order are not reordered: a change before the frames
+// The values fed for one frame reach the cells as one change, which a save
+// holds whole or not at all. Changes fed out of order are not reordered: a change before the frames
 // already rendered applies at once, MIDI outside the block plays at its
 // edges. The floating-point mode is the caller's; each block sets its own.
 
@@ -59,6 +60,7 @@ public:
             finish();
             return true;
         } catch (...) {
+            plugin.endChanges();
             failBlock(plugin, inputs, outputs, numFrames, numMidi);
             return false;
         }

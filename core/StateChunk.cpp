@@ -112,6 +112,8 @@ bool idMatches(const std::string& id, const uint8_t* saved, size_t savedLength) 
 const std::vector<uint8_t>& Plugin::getChunk() {
     const std::lock_guard<std::mutex> hold(hostLock);
     std::vector<uint8_t>& chunk = chunkBuffer.forThisThread();
+    savedValues.resize(params.size());
+    readValuesAtOneInstant(savedValues.data());
     chunk.clear();
     for (uint8_t byte : kMagic) chunk.push_back(byte);
     appendU32(chunk, kFormatVersion);
@@ -121,8 +123,7 @@ const std::vector<uint8_t>& Plugin::getChunk() {
         const size_t idLength = id.size() < kMaxIdLength ? id.size() : kMaxIdLength;
         chunk.push_back(static_cast<uint8_t>(idLength));
         chunk.insert(chunk.end(), id.begin(), id.begin() + static_cast<std::ptrdiff_t>(idLength));
-        // One read of the cell, so a host writing meanwhile cannot split the pair.
-        const float normalized = getParameterNormalized(i);
+        const float normalized = savedValues[static_cast<size_t>(i)];
         appendFloat(chunk, params[static_cast<size_t>(i)].toPlain(normalized));
         appendFloat(chunk, normalized);
     }

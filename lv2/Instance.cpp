@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <thread>
 
 #include "core/FlushToZero.h"
 #include "core/MidiMessages.h"
@@ -19,23 +18,6 @@ namespace {
 // What a control port without a buffer reads: no number, which leaves its
 // parameter as it is.
 const float kUnconnected = std::numeric_limits<float>::quiet_NaN();
-
-}  // namespace
-
-namespace {
-
-// Keeps the count odd for the copy of the control ports, and even again
-// however the copy ends.
-class CopyingControls {
-public:
-    explicit CopyingControls(std::atomic<uint32_t>& count) : count(count) { count.fetch_add(1); }
-    ~CopyingControls() { count.fetch_add(1); }
-    CopyingControls(const CopyingControls&) = delete;
-    CopyingControls& operator=(const CopyingControls&) = delete;
-
-private:
-    std::atomic<uint32_t>& count;
-};
 
 }  // namespace
 
@@ -81,6 +63,7 @@ void Instance::copyControls() {
         restoredValues = false;
         return;
     }
+    const ChangeGroup group(*object);
     for (uint32_t k = 0; k < count; ++k) {
         const float value = portValues[k];
         if (std::isnan(value) || value == lastControls[k]) continue;
@@ -108,10 +91,7 @@ void Instance::run(uint32_t frames) {
         // The control ports reach the cells in the same floating-point mode
         // as the blocks that follow.
         FlushToZeroScope flushToZero;
-        {
-            const CopyingControls copying(controlCopies);
-            copyControls();
-        }
+        copyControls();
         if (activationPending) {
             object->activate();
             activationPending = false;
@@ -138,19 +118,9 @@ void Instance::readRun(SegmentLoop& segments, uint32_t frames) {
 }
 
 LV2_State_Status Instance::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
-    // The copy of the ports takes well under a microsecond, so a host thread
-    // that meets one only tries again; the audio thread never waits.
-    for (;;) {
-        const uint32_t before = controlCopies.load();
-        if (before % 2 == 0) {
-            const std::vector<uint8_t>& chunk = object->getChunk();
-            if (controlCopies.load() == before) {
-                return store(handle, uris.stateKey, chunk.data(), chunk.size(), uris.atomChunk,
-                             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-            }
-        }
-        std::this_thread::yield();
-    }
+    const std::vector<uint8_t>& chunk = object->getChunk();
+    return store(handle, uris.stateKey, chunk.data(), chunk.size(), uris.atomChunk,
+                 LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
 LV2_State_Status Instance::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle) {

@@ -11,7 +11,6 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,9 +56,6 @@ private:
     bool activationPending = true;
     // After a restore, ports that agree with the restored values keep the restored cells.
     bool restoredValues = false;
-    // Odd while run copies the control ports into the cells: a save taken
-    // across a change of it may mix two runs' values and is taken again.
-    std::atomic<uint32_t> controlCopies{0};
 };
 
 }  // namespace mpc::lv2

@@ -85,12 +85,19 @@ HostPosition positionOf(const ProcessContext& context) {
 }  // namespace
 
 void Instance::processBlock(float** inputs, float** outputs, int32_t numFrames) {
+    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    object->endChanges();
     // Events that a host places beyond the block play at its last frame in
     // the order of their frames.
     const int32_t numMessages = numMidiIn < 0 ? 0 : (numMidiIn > kMaxMidiMessages ? kMaxMidiMessages : numMidiIn);
     sortByFrame(midiIn, numMessages);
     blockFrames = numFrames;
     runBlock(*object, Block{inputs, outputs, numFrames, midiIn, numMessages, 0}, *this);
+}
+
+void Instance::setParameter(int32_t index, float value) {
+    if (audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id()) object->beginChanges();
+    object->setParameterNormalized(index, value);
 }
 
 // The host's answer, asked for in every block, as the host gave it but for

@@ -149,6 +149,7 @@ intptr_t dispatchTo(vst::Instance& instance, EffectRecord* effect, int32_t opcod
             plugin.setMaxBlockSize(static_cast<int32_t>(value));
             return 0;
         case effMainsChanged:
+            instance.endAutomation();
             if (value != 0) {
                 plugin.activate();
                 instance.dropMidi();

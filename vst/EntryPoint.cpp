@@ -79,7 +79,7 @@ EffectRecord* createEffect(HostCallback host, PluginFactory makePlugin) {
 
 void setParameterCallback(EffectRecord* effect, int32_t index, float value) {
     try {
-        if (Plugin* plugin = pluginOf(effect)) plugin->setParameterNormalized(index, value);
+        if (vst::Instance* instance = instanceOf(effect)) instance->setParameter(index, value);
     } catch (...) {
     }
 }

@@ -7,8 +7,10 @@
 // comes on it just before the block; effMainsChanged empties them with
 // processing off.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "core/BlockRunner.h"
 #include "core/Plugin.h"
@@ -41,6 +43,12 @@ public:
     void handleEvents(const VstEvents* events);
     // MIDI that arrived while processing was off.
     void dropMidi();
+    // The record's setParameter. On the audio thread a host's automation
+    // sets its values between two blocks: all it sets before the next block
+    // is one change, which a save holds whole or not at all.
+    void setParameter(int32_t index, float value);
+    // Processing is off: no automation is under way.
+    void endAutomation() { object->endChanges(); }
     // Processing switched on: the host's transport is read afresh.
     void forgetTransport() { resetFollower(follower); }
 
@@ -56,6 +64,8 @@ private:
     void sendMidi(const MidiMessage* messages, int32_t count) override;
 
     std::unique_ptr<Plugin> object;
+    // The thread of the last block.
+    std::atomic<std::thread::id> audioThread{};
     // The host's positions through their rounding (audio thread).
     PositionFollower follower;
     int32_t blockFrames = 0;

@@ -14,28 +14,20 @@ for tool in jalv.gtk3 jackd jack_lsp Xvfb; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
 done
 fail() { echo "FAIL: $*"; [ -f "${work:-}/jalv.log" ] && tail -n 20 "$work/jalv.log"; exit 1; }
+source "$(dirname "$0")/../support/jack-server.sh"
 
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER="tundrix-editor-$$"
 export LV2_PATH=$(dirname "$bundle"):/usr/lib/lv2
 export JACK_NO_AUDIO_RESERVATION=1
-xvfb_pid="" jackd_pid="" jalv_pid=""
+xvfb_pid="" jalv_pid=""
 cleanup() {
   [ -n "$jalv_pid" ] && kill "$jalv_pid" 2> /dev/null && wait "$jalv_pid" 2> /dev/null || true
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2> /dev/null && wait "$jackd_pid" 2> /dev/null || true
+  stop_jackd
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-await() {
-  local what=$1; shift
-  for _ in $(seq 600); do
-    if "$@" > /dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  fail "no $what within 30 s"
-}
 
 Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x640x24 5> "$work/display" 2> /dev/null &
 xvfb_pid=$!
@@ -43,9 +35,7 @@ await "X display" grep -q '[0-9]' "$work/display"
 export DISPLAY=:$(head -n 1 "$work/display")
 
 # A long client timeout: a busy machine delays jalv instead of dropping it.
-jackd --no-realtime --timeout 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-await "JACK server" jack_lsp
+start_jackd --no-realtime --timeout 5000 -d dummy -r 48000 -p 256
 
 jalv.gtk3 -n tundrix-editor "$uri" > "$work/jalv.log" 2>&1 < /dev/null &
 jalv_pid=$!

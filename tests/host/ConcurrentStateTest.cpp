@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +80,41 @@ TEST(ConcurrentState, WhatOneThreadWasHandedSurvivesTheOthersRequests) {
         ASSERT_EQ(fresh.call(effSetChunk, 0, static_cast<intptr_t>(chunk.size()), chunk.data()), 1);
         EXPECT_EQ(fresh.getChunk(false), saved[static_cast<size_t>(n)]) << n;
     }
+}
+
+// A host whose audio thread set values between blocks and then gave no
+// further block, processing still on: saves from its other threads answer
+// with those values once the automation has rested, and so do its own.
+TEST(ConcurrentState, AutomationThatNoBlockFollowsStillSaves) {
+    Instance expected(&quietHost);
+    for (int32_t p = 0; p < tundrix::kNumParams; ++p) expected.setParameter(p, 0.75f);
+    const std::vector<uint8_t> chunk = expected.getChunk(false);
+
+    Instance instance(&quietHost);
+    instance.start(48000.0f, 64);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool automated = false, saved = false;
+    std::thread audio([&] {
+        instance.processBlock(64);
+        for (int32_t p = 0; p < tundrix::kNumParams; ++p) instance.setParameter(p, 0.75f);
+        EXPECT_EQ(instance.getChunk(false), chunk) << "on the audio thread itself";
+        std::unique_lock<std::mutex> hold(lock);
+        automated = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return saved; });
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return automated; });
+    }
+    for (int n = 0; n < 2; ++n) std::thread([&] { EXPECT_EQ(instance.getChunk(false), chunk) << n; }).join();
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        saved = true;
+        changed.notify_all();
+    }
+    audio.join();
 }
 
 }  // namespace

@@ -16,31 +16,22 @@ for tool in qtractor Xvfb jackd jack_lsp; do
 done
 [ -x "$scanner" ] || { echo "no Qtractor plug-in scanner here"; exit 77; }
 fail() { echo "FAIL: $*"; [ -f "${log:-}" ] && tail -n 20 "$log"; exit 1; }
+source "$(dirname "$0")/../support/jack-server.sh"
 
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export JACK_DEFAULT_SERVER="tundrix-qtractor-$$" JACK_NO_AUDIO_RESERVATION=1
-jackd_pid="" xvfb_pid="" host_pid=""
+xvfb_pid="" host_pid=""
 cleanup() {
   # Qtractor leaves on SIGTERM only through its GUI: it is killed.
   [ -n "$host_pid" ] && kill -KILL "$host_pid" 2> /dev/null || true
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2> /dev/null && wait "$jackd_pid" 2> /dev/null || true
+  stop_jackd
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Polls a condition for up to 20 s.
-await() {
-  local what=$1; shift
-  for _ in $(seq 400); do
-    if "$@" > /dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  fail "no $what within 20 s"
-}
 
 found=$(echo "VST:$module" | timeout 20 "$scanner" 2> /dev/null | grep '^VST|' || true)
 echo "Qtractor's scanner: $found"
@@ -52,9 +43,7 @@ Xvfb -displayfd 3 -nolisten tcp 3> "$work/display" > "$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 await "display" test -s "$work/display"
 export DISPLAY=:$(cat "$work/display")
-jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-await "JACK server" jack_lsp
+start_jackd -d dummy -r 48000 -p 256
 log=$work/qtractor.log
 LD_PRELOAD=$standIn qtractor > "$log" 2>&1 &
 host_pid=$!

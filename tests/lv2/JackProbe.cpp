@@ -2,7 +2,8 @@
 // MIDI input, records that client's four outputs and tells what it heard.
 //   tundrix-jack-probe CLIENT FRAMES NOTE_FRAME
 // connects its MIDI output to CLIENT:events and CLIENT:main_left,
-// main_right, key_left, key_right to its inputs, sends all sound off at the
+// main_right, key_left, key_right to its inputs (waiting up to 30 s for
+// them), sends all sound off at the
 // start of each period before the note's and a note-on NOTE_FRAME frames into it, and
 // records FRAMES frames. It prints the
 // latency JACK reports for main_left (capture and playback, in frames) and,
@@ -69,10 +70,36 @@ int process(jack_nframes_t nframes, void* arg) {
 
 bool connect(jack_client_t* client, const std::string& from, const std::string& to) {
     const int result = jack_connect(client, from.c_str(), to.c_str());
-    if (result != 0 && result != EEXIST) {
-        std::fprintf(stderr, "cannot connect %s to %s\n", from.c_str(), to.c_str());
-        return false;
+    return result == 0 || result == EEXIST;
+}
+
+void quiet(const char*) {}
+void loud(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+}
+
+// The client's ports come before it is active, and on a busy machine it
+// takes its time: the connections are tried again, quietly, for up to 30 s.
+bool connectAll(jack_client_t* client, const std::string& self, const std::string& target) {
+    jack_set_error_function(quiet);
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        bool ok = connect(client, self + ":midi_out", target + ":events");
+        for (int c = 0; c < kChannels; ++c) {
+            ok = ok && connect(client, target + ":" + kOutputs[c], self + ":" + kOutputs[c]);
+        }
+        if (ok) break;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec > 30) {
+            std::fprintf(stderr, "cannot connect to %s's ports within 30 s\n", target.c_str());
+            return false;
+        }
+        const timespec pause{0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
     }
+    jack_set_error_function(loud);
     return true;
 }
 
@@ -102,12 +129,7 @@ int main(int argc, char** argv) {
     }
     jack_set_process_callback(probe.client, process, &probe);
     if (jack_activate(probe.client) != 0) return 1;
-    const std::string self = jack_get_client_name(probe.client);
-    bool ok = connect(probe.client, self + ":midi_out", target + ":events");
-    for (int c = 0; c < kChannels; ++c) {
-        ok = connect(probe.client, target + ":" + kOutputs[c], self + ":" + kOutputs[c]) && ok;
-    }
-    if (!ok) return 1;
+    if (!connectAll(probe.client, jack_get_client_name(probe.client), target)) return 1;
     probe.recording.store(true, std::memory_order_release);
     timespec limit;
     clock_gettime(CLOCK_REALTIME, &limit);

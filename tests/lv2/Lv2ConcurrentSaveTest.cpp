@@ -1,8 +1,8 @@
-// A host thread saving the LV2 state while the audio thread runs, as the
+// Host threads saving the LV2 state while the audio thread runs, as the
 // state interface allows: every saved state is one that some run held, never
-// a mix of two runs' control values. Runs for a bounded time
-// (TUNDRIX_STRESS_SECONDS, 1 s by default; the thread-sanitizer run of
-// tools/stress gives it longer).
+// a mix of two runs' control values. 1, 4 and 16 saving threads, each for a
+// bounded time (TUNDRIX_STRESS_SECONDS, 0.5 s by default; the
+// thread-sanitizer run of tools/stress gives it longer).
 
 #include <gtest/gtest.h>
 #include <lv2/atom/atom.h>
@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -23,7 +24,7 @@ constexpr uint32_t kFrames = 64;
 
 double stressSeconds() {
     const char* text = std::getenv("TUNDRIX_STRESS_SECONDS");
-    return text != nullptr ? std::atof(text) : 1.0;
+    return text != nullptr ? std::atof(text) : 0.5;
 }
 
 // Two sets of control values, every control at the bottom of its range in
@@ -81,7 +82,9 @@ LV2_State_Status store(LV2_State_Handle handle, uint32_t key, const void* value,
     return LV2_STATE_SUCCESS;
 }
 
-TEST(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
+class Lv2ConcurrentSave : public ::testing::TestWithParam<int> {};
+
+TEST_P(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
     lv2host::Plugin plugin(kRate);
     const TwoStates ends = rangeEnds(plugin);
     const std::vector<uint8_t> low = stateAfterARun(ends.low);
@@ -99,8 +102,8 @@ TEST(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
         lilv_instance_connect_port(plugin.instance(), i, outputs[channel++].data());
     }
     lilv_node_free(audio);
-    LV2_Atom_Sequence sequence = {{sizeof(LV2_Atom_Sequence_Body), lv2host::World::shared().urids().map(LV2_ATOM__Sequence)},
-                                  {0, 0}};
+    LV2_Atom_Sequence sequence = {
+        {sizeof(LV2_Atom_Sequence_Body), lv2host::World::shared().urids().map(LV2_ATOM__Sequence)}, {0, 0}};
     lilv_instance_connect_port(plugin.instance(), plugin.eventPort, &sequence);
     setControls(plugin, ends.low);
     plugin.activate();
@@ -109,7 +112,7 @@ TEST(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
     const auto* state = static_cast<const LV2_State_Interface*>(
         lilv_instance_get_extension_data(plugin.instance(), LV2_STATE__interface));
     ASSERT_NE(state, nullptr);
-    Saved saved{&low, &high, lv2host::World::shared().urids().map(TUNDRIX_LV2_URI "#state")};
+    const LV2_URID key = lv2host::World::shared().urids().map(TUNDRIX_LV2_URI "#state");
 
     std::atomic<bool> stop{false};
     std::atomic<int64_t> runs{0};
@@ -121,16 +124,36 @@ TEST(Lv2ConcurrentSave, EverySavedStateIsOneThatSomeRunHeld) {
             runs.store(run + 1, std::memory_order_relaxed);
         }
     });
+    // However slow the machine, the run holds enough runs and saves to mean something.
+    constexpr int64_t kLeastCount = 200;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(stressSeconds());
-    while (std::chrono::steady_clock::now() < deadline) {
-        ASSERT_EQ(state->save(lilv_instance_get_handle(plugin.instance()), &store, &saved, 0, nullptr),
-                  LV2_STATE_SUCCESS);
+    std::vector<Saved> saved(static_cast<size_t>(GetParam()), Saved{&low, &high, key});
+    std::vector<std::thread> savers;
+    std::atomic<int> failed{0};
+    for (Saved& mine : saved) {
+        savers.emplace_back([&] {
+            while (std::chrono::steady_clock::now() < deadline || runs.load() < kLeastCount ||
+                   mine.saves < kLeastCount / GetParam()) {
+                if (state->save(lilv_instance_get_handle(plugin.instance()), &store, &mine, 0, nullptr) !=
+                    LV2_STATE_SUCCESS)
+                    ++failed;
+            }
+        });
     }
+    for (std::thread& saver : savers) saver.join();
     stop = true;
     audioThread.join();
-    EXPECT_EQ(saved.mixed, 0) << "of " << saved.saves << " states saved beside " << runs.load() << " runs";
-    EXPECT_GT(saved.saves, 100);
-    EXPECT_GT(runs.load(), 100);
+    int64_t saves = 0, mixed = 0;
+    for (const Saved& mine : saved) {
+        saves += mine.saves;
+        mixed += mine.mixed;
+    }
+    std::printf("%d saving threads: %lld mixed of %lld saves beside %lld runs\n", GetParam(),
+                static_cast<long long>(mixed), static_cast<long long>(saves), static_cast<long long>(runs.load()));
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(mixed, 0) << "of " << saves << " states saved beside " << runs.load() << " runs";
 }
+
+INSTANTIATE_TEST_SUITE_P(SavingThreads, Lv2ConcurrentSave, ::testing::Values(1, 4, 16));
 
 }  // namespace

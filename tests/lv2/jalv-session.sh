@@ -15,36 +15,25 @@ for tool in jalv jackd jack_lsp stdbuf; do
 done
 [ -x "$probe" ] || { echo "no JACK probe (Debian: libjack-jackd2-dev)"; exit 77; }
 fail() { echo "FAIL: $*"; [ -f "${log:-}" ] && tail -n 20 "$log"; exit 1; }
+source "$(dirname "$0")/../support/jack-server.sh"
 
 work=$(mktemp -d)
 export JACK_DEFAULT_SERVER="tundrix-test-$$"
 export LV2_PATH=$(dirname "$bundle"):/usr/lib/lv2
 export JACK_NO_AUDIO_RESERVATION=1
-jackd_pid="" jalv_pid=""
+jalv_pid=""
 cleanup() {
   exec 3>&- 2> /dev/null || true
   [ -n "$jalv_pid" ] && kill "$jalv_pid" 2> /dev/null || true
-  [ -n "$jackd_pid" ] && kill "$jackd_pid" 2> /dev/null && wait "$jackd_pid" 2> /dev/null || true
+  stop_jackd
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Polls a condition for up to 10 s.
-await() {
-  local what=$1; shift
-  for _ in $(seq 200); do
-    if "$@" > /dev/null 2>&1; then return 0; fi
-    sleep 0.05
-  done
-  fail "no $what within 10 s"
-}
-
 period=256
 # Synchronous: the server waits for every client in each period, so that
 # a busy machine delays the test instead of dropping a period.
-jackd --no-realtime --sync --timeout 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p $period > "$work/jackd.log" 2>&1 &
-jackd_pid=$!
-await "JACK server" jack_lsp
+start_jackd --no-realtime --sync --timeout 5000 -d dummy -r 48000 -p $period
 
 log=$work/jalv.log
 mkfifo "$work/console"
@@ -52,7 +41,11 @@ mkfifo "$work/console"
 stdbuf -oL -eL jalv -n tundrix-jalv "$uri" < "$work/console" > "$log" 2>&1 &
 jalv_pid=$!
 exec 3> "$work/console"
-await "jalv ports" bash -c 'jack_lsp 2> /dev/null | grep -qx tundrix-jalv:events'
+# jalv lists its controls when it has opened; the probe waits for its ports
+# itself. No JACK client comes and goes meanwhile, as a jack_lsp poll would:
+# JACK may leave a client that is opening a stale wake-up for the next client
+# to take the freed place.
+await "jalv's controls" grep -q '^step16 = ' "$log"
 
 # One note at frame 1000 of 12000; what the probe heard, as KEY=VALUE lines.
 listen() {

@@ -1,8 +1,10 @@
 // Buffers handed to host threads: one per thread however many threads ask,
-// each valid until its own thread asks again.
+// each valid until its own thread asks again, and gone once its thread has
+// ended.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -80,6 +82,45 @@ TEST(PerThreadBuffer, EachOfSixteenThreadsKeepsItsBufferUntilItAsksAgain) {
     }
     EXPECT_EQ(&buffers.forThisThread(), &mine) << "the first thread gets its own buffer back";
     EXPECT_EQ(mine, "main");
+}
+
+// Sixteen threads, all alive at once, ask and end; the next thread new here
+// finds their buffers gone, while the live ones keep theirs.
+TEST(PerThreadBuffer, BuffersOfEndedThreadsGoWhenANewThreadAsks) {
+    constexpr int kWave = 16;
+    Buffers buffers;
+    std::mutex hostLock;
+    const auto ask = [&](const char* text) {
+        const std::lock_guard<std::mutex> hold(hostLock);
+        std::string& buffer = buffers.forThisThread();
+        buffer = text;
+        return &buffer;
+    };
+    std::string* mine = ask("main");
+    Worker live;
+    std::string* kept = nullptr;
+    live.run([&] { kept = ask("alive"); });
+
+    std::atomic<int> asked{0};
+    std::vector<std::thread> wave;
+    for (int n = 0; n < kWave; ++n) {
+        wave.emplace_back([&] {
+            ask("short-lived");
+            ++asked;
+            while (asked.load() < kWave) std::this_thread::yield();
+        });
+    }
+    for (std::thread& thread : wave) thread.join();
+    EXPECT_EQ(buffers.threadsHeld(), 2u + kWave);
+    std::thread([&] { ask("new"); }).join();
+    EXPECT_EQ(buffers.threadsHeld(), 3u) << "the two live threads and the one just ended";
+
+    EXPECT_EQ(&buffers.forThisThread(), mine);
+    EXPECT_EQ(*mine, "main");
+    std::string* again = nullptr;
+    live.run([&] { again = &buffers.forThisThread(); });
+    EXPECT_EQ(again, kept);
+    EXPECT_EQ(*kept, "alive");
 }
 
 }  // namespace

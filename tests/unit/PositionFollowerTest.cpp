@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/PositionFollower.h"
 
@@ -123,6 +124,80 @@ TEST(PositionFollower, ARoundedStartIsTakenFromAFrameThatTellsTheSongPosition) {
         mpc::HostPosition p = playing(c.sent);
         p.hasFrame = true, p.frame = c.frame, p.grainBeats = c.grain;
         mpc::followPosition(follower, p, kRate);
+        EXPECT_EQ(contextOf(follower).ppqPosition, c.expected) << c.what;
+    }
+}
+
+// A host whose positions are exact, its frame 100 frames ahead of the song
+// position (a tempo map, a pre-roll): 30 000 frames after beat 0 it sends
+// beat 1.25, a figure on the tick grid, with a change. The position is taken
+// as sent, bit for bit, not from the frame, which lies within rounding of it.
+TEST(PositionFollower, AChangeWhileTheFrameRunsOnKeepsAnExactPosition) {
+    auto at = [](double beat, double frame) {
+        mpc::HostPosition p = playing(beat);
+        p.hasFrame = true, p.frame = frame;
+        p.hasBeatsPerBar = true, p.beatsPerBar = 4.0;
+        return p;
+    };
+    mpc::HostPosition slower = at(1.25, 30100.0), threeFour = slower, untimed = slower, halfSpeed = slower;
+    slower.beatsPerMinute = 119.3;
+    threeFour.beatsPerBar = 3.0;
+    untimed.hasBeatsPerMinute = false;
+    halfSpeed.speed = 0.5;
+    const struct {
+        const char* what;
+        mpc::HostPosition sent;
+    } cases[] = {{"a tempo change", slower},
+                 {"a meter change", threeFour},
+                 {"a position without its tempo", untimed},
+                 {"a speed change", halfSpeed}};
+    for (const auto& c : cases) {
+        mpc::PositionFollower follower;
+        mpc::followPosition(follower, at(0.0, 100.0), kRate);
+        mpc::advanceFollower(follower, 30000);
+        mpc::followPosition(follower, c.sent, kRate);
+        EXPECT_EQ(contextOf(follower).ppqPosition, 1.25) << c.what;
+    }
+}
+
+// Between two positions of an exact host came a call without one, after
+// which the count no longer runs with the host's: the next position is taken
+// as sent, though it lies within rounding of the count.
+TEST(PositionFollower, ACountThatNoPositionConfirmedTakesTheNextAsSent) {
+    auto at = [](double beat, double frame, double beatsPerMinute) {
+        mpc::HostPosition p = playing(beat, beatsPerMinute);
+        p.hasFrame = true, p.frame = frame;
+        return p;
+    };
+    auto noBeat = [&](double frame, double beatsPerMinute) {
+        mpc::HostPosition p = at(0.0, frame, beatsPerMinute);
+        p.hasBeat = false;
+        return p;
+    };
+    // At 121 BPM, its tempo left out, then given without a position.
+    const double q121 = 121.0 / (60.0 * kRate);
+    mpc::HostPosition untimed = at(30000.0 * q121, 30000.0, 121.0);
+    untimed.hasBeatsPerMinute = false;
+    const struct {
+        const char* what;
+        std::vector<mpc::HostPosition> sent;  // 30 000, then 240 and 24 000 frames apart
+        double expected;
+    } cases[] = {
+        {"a tempo given without a position, after positions without it",
+         {untimed, noBeat(30240.0, 121.0), at(54240.0 * q121, 54240.0, 121.0)},
+         54240.0 * q121},
+        {"a frame that jumped by 100 frames while no position came",
+         {at(1.25, 30000.0, 120.0), noBeat(30340.0, 120.0), at(54340.0 / 24000.0, 54340.0, 120.0)},
+         54340.0 / 24000.0},
+    };
+    for (const auto& c : cases) {
+        mpc::PositionFollower follower;
+        mpc::followPosition(follower, at(0.0, 0.0, 120.0), kRate);
+        const int64_t gaps[] = {30000, 240, 24000};
+        for (size_t i = 0; i < c.sent.size(); ++i) {
+            mpc::advanceFollower(follower, gaps[i]);
+            mpc::followPosition(follower, c.sent[i], kRate);
+        }
         EXPECT_EQ(contextOf(follower).ppqPosition, c.expected) << c.what;
     }
 }

@@ -198,9 +198,23 @@ bool Session::betweenBlocks() {
         note(transport.playing ? "transport starts" : "transport stops");
     }
     if (random.chance(0.01)) {
-        transport.ppq = random.chance(0.3) ? 0.0 : random.unit() * 256.0 - (random.chance(0.1) ? 8.0 : 0.0);
+        // A host relocates its play-head: samplePos moves with the position,
+        // by at least a few frames. Now and then it is nudged by a few
+        // milliseconds, less than any host's rounding of its position.
+        const double framesPerQuarter = 60.0 * rate / transport.tempo;
+        const double from = transport.ppq;
+        double frames = 0.0;
+        if (random.chance(0.2)) {
+            frames = std::ceil(rate * (0.001 + random.unit() * 0.009)) * (random.chance(0.5) ? -1.0 : 1.0);
+            transport.ppq += frames / framesPerQuarter;
+        } else {
+            transport.ppq = random.chance(0.3) ? 0.0 : random.unit() * 256.0 - (random.chance(0.1) ? 8.0 : 0.0);
+            frames = std::round((transport.ppq - from) * framesPerQuarter);
+            if (std::fabs(frames) < 4.0) frames = transport.ppq < from ? -4.0 : 4.0;
+        }
+        transport.samplePos += frames;
         transport.changed = true;
-        note("transport jumps to %.4f", transport.ppq);
+        note("transport jumps to %.4f, samplePos by %.0f", transport.ppq, frames);
     }
     if (random.chance(0.01)) {
         transport.tempo = randomTempo();
@@ -311,8 +325,11 @@ bool Session::renderBlock() {
     }
     renderedFrames += frames;
     transport.changed = false;
-    transport.samplePos += frames;
-    if (transport.playing) transport.ppq += frames * transport.tempo / (60.0 * rate);
+    // A stopped host holds its play-head, in samples as in beats.
+    if (transport.playing) {
+        transport.samplePos += frames;
+        transport.ppq += frames * transport.tempo / (60.0 * rate);
+    }
     return true;
 }
 
