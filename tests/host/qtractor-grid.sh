@@ -124,51 +124,8 @@ for _ in $(seq 600); do
 done
 ready || fail "Qtractor's session did not show its buses on JACK within 30 s"
 
-failed=0
-for start in 0 9 9.3; do
-  # The song frame Qtractor is to play first, and the JACK frame that gives it.
-  from=$(awk -v b=$start -v f="$framesPerBeat" 'BEGIN { printf "%d", b * f + 1e-9 }')
-  locate=$((from > 512 ? from - 512 : 0))
-  ports=(Qtractor:Master/out_1)
-  for bus in "${buses[@]}"; do ports+=("Qtractor:$bus/out_1"); done
-  # Qtractor, started over JACK after a relocation, plays a period or two
-  # from elsewhere and then jumps to the JACK frame plus 512: the take is
-  # measured from that jump on (the plug-in is relocated there while it
-  # plays). A busy machine may hold Qtractor's GUI thread, which takes the
-  # transport over, past the take: one that did not land there is taken again.
-  for attempt in 1 2 3 4 5; do
-    status=0
-    "$probe" record "$record" "$locate" "$from" "${ports[@]}" > "$work/heard" 2> "$work/probe.log" || status=$?
-    [ $status -eq 3 ] || break
-    echo "from beat $start Qtractor landed at song frame $(awk '/^jumped/ { print $2 }' "$work/heard"): again"
-    [ $attempt -lt 5 ] || fail "Qtractor did not land at song frame $from"
-  done
-  [ $status -eq 0 ] || fail "the probe failed: $(cat "$work/probe.log")"
-  read -r _ first last < <(grep '^segment' "$work/heard")
-  [ $((last - first)) -ge $((record - 4 * period)) ] || fail "from beat $start the ramp ran only $first to $last"
-  for bus in "${buses[@]}"; do
-    grep "^hits Qtractor:$bus/out_1" "$work/heard" | awk -v fpb="$framesPerBeat" -v first="$first" -v last="$last" \
-      -v pattern="${bus#*-p}" -v what="Qtractor ${bus%-p*} at $tempo BPM, period $period, pattern ${bus#*-p}, from beat $start" '
-      {
-        hits = NF - 2
-        for (k = 3; k <= NF; k++) hit[k - 3] = $k
-        grid = 0
-        for (s = 0; s < 4 * 64; s++) {
-          if (s % (pattern == 0 ? 4 : 8) != 0) continue
-          at = s / 4 * fpb
-          if (at < first - 1e-6 || at + 65 > last) continue
-          g[grid++] = at
-        }
-        lo = 1e9; hi = -1e9; bad = (hits != grid)
-        for (k = 0; k < hits && k < grid; k++) {
-          d = hit[k] - g[k]
-          if (d < lo) lo = d; if (d > hi) hi = d
-          if (d < 63 - 1e-6 || d > 65 + 1e-6) bad = 1
-        }
-        printf "%s: %d hits for %d on the grid, %.2f to %.2f samples after it%s\n", what, hits, grid, lo, hi, bad ? "  FAIL" : ""
-        if (bad) { printf "  played from %d, hits at", first; for (k = 0; k < hits; k++) printf " %d", hit[k]; printf "\n" }
-        exit bad
-      }' || failed=1
-  done
-done
-exit $failed
+# Qtractor, started over JACK after a relocation, plays a period or two from
+# elsewhere and then jumps to the JACK frame plus 512: each take is measured
+# from that jump on (the plug-in is relocated there while it plays).
+source "$(dirname "$0")/grid-takes.sh"
+play_takes Qtractor 512 Qtractor:Master/out_1 Qtractor: /out_1 "${buses[@]}"
