@@ -52,6 +52,8 @@ function(tundrix_shipped_module target)
   if(arg_OUTPUT_DIRECTORY)
     set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY})
   endif()
+  # No search path into the build tree: the module built is the module shipped.
+  set_target_properties(${target} PROPERTIES SKIP_BUILD_RPATH TRUE)
   target_link_options(${target} PRIVATE
     -Wl,--version-script=${map}
     -Wl,--no-undefined

@@ -10,6 +10,7 @@
 #include "core/Plugin.h"
 #include "editor/EditorView.h"
 #include "editor/Layout.h"
+#include "editor/Palette.h"
 #include "instrument/TUNDRIX.h"
 
 namespace {
@@ -131,6 +132,85 @@ TEST_F(EditorViewTest, TriggerPadAndAFactorySound) {
         EXPECT_EQ(host.values[i], sound.normalized[i]) << model->params[i].id;
     }
     EXPECT_EQ(host.values[kAudition], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Every machine draws the same pixels: the picture of the defaults and of
+// a sound with the waveform and the steps, by a hash of every pixel, the
+// same on every target.
+TEST(EditorPicture, TheSamePixelsOnEveryMachine) {
+    std::unique_ptr<mpc::Plugin> model(mpc::createPlugin());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int32_t, float>> plain;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"defaults", {}, 0x515f878b0ff6ea6cull},
+        {"Custom 16, 909 Punch, Ghost off",
+         {{kPattern, 4.0f}, {kKick, 6.0f}, {kGhost, 0.0f}, {kStep1 + 2, 1.0f}, {kSwing, 58.0f}},
+         0xdf62dde510f1a8e3ull},
+    };
+    for (const Case& c : cases) {
+        RecordingHost host;
+        for (const mpc::Parameter& parameter : model->params) {
+            host.values.push_back(parameter.toNormalized(parameter.defaultValue));
+        }
+        for (const auto& [index, plain] : c.plain) {
+            host.values[static_cast<size_t>(index)] = model->params[static_cast<size_t>(index)].toNormalized(plain);
+        }
+        EditorView view(host.record());
+        Canvas canvas(kWidth, kHeight);
+        view.draw(canvas);
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                hash = (hash ^ canvas.pixel(x, y)) * 0x100000001b3ull;
+            }
+        }
+        EXPECT_EQ(hash, c.hash) << c.name << std::hex << " hash 0x" << hash;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What the meters say, drawn: the step the clock is in, a hit's flash that
+// fades after a few ticks, and the open count the instrument reads.
+TEST(EditorMetersShown, CurrentStepAndHitFlash) {
+    std::unique_ptr<mpc::Plugin> model(mpc::createPlugin());
+    RecordingHost host;
+    for (const mpc::Parameter& parameter : model->params) {
+        host.values.push_back(parameter.toNormalized(parameter.defaultValue));
+    }
+    EditorMeters meters;
+    TundrixEditorHost record = host.record();
+    record.meters = &meters;
+    Canvas canvas(kWidth, kHeight);
+    {
+        EditorView view(record);
+        EXPECT_EQ(meters.open.load(), 1u);
+        meters.step.store(4);
+        meters.hits.store(1);
+        view.tick();
+        view.draw(canvas);
+        const Rect cell = stepCell(4);
+        EXPECT_EQ(canvas.pixel(stepMarker(4).x + 5, stepMarker(4).y + 1), kMarker);
+        EXPECT_EQ(canvas.pixel(stepMarker(3).x + 5, stepMarker(3).y + 1), kBackground);
+        EXPECT_EQ(canvas.pixel(cell.x + 3, cell.y + 3), kFlash);
+        for (int k = 0; k < 8; ++k) view.tick();
+        view.draw(canvas);
+        EXPECT_EQ(canvas.pixel(cell.x + 3, cell.y + 3), kStepFixed) << "the flash fades";
+        meters.step.store(-1);
+        view.tick();
+        view.draw(canvas);
+        EXPECT_EQ(canvas.pixel(stepMarker(4).x + 5, stepMarker(4).y + 1), kBackground);
+    }
+    EXPECT_EQ(meters.open.load(), 0u);
 }
 
 }  // namespace

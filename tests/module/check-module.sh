@@ -6,7 +6,8 @@
 #   check-module.sh exports MODULE SYMBOL...   the SYMBOLs are the only symbols it exports, each a
 #                                              function, or a record where written SYMBOL:object
 #   check-module.sh text-relocations MODULE
-#   check-module.sh needed MODULE [LIB...]     libc, libm, the loader and the LIBs (sonames) only
+#   check-module.sh needed MODULE [LIB...]     libc, libm, the loader and the LIBs (sonames) only,
+#                                              and no library search path
 #   check-module.sh undefined MODULE [LIB...]  every strong import is a versioned glibc symbol,
 #                                              or one the LIBs export
 #   check-module.sh glibc MODULE FLOOR         prints the newest glibc version needed,
@@ -82,7 +83,12 @@ text-relocations)
   echo "no text relocations"
   ;;
 needed)
-  needed=$("$readelf" -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  dynamic=$("$readelf" -d "$module")
+  # A search path would point into the machine that built it.
+  if grep -Eq '\((RPATH|RUNPATH)\)' <<<"$dynamic"; then
+    fail "module carries a library search path: $(grep -E '\((RPATH|RUNPATH)\)' <<<"$dynamic")"
+  fi
+  needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
   for library in $needed; do
     case $library in
     libc.so.6 | libm.so.6 | ld-linux*.so.*) ;;
