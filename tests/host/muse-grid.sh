@@ -2,8 +2,8 @@
 # Where MusE, playing live, puts the pattern's hits on its own grid: a song
 # written here holds a wave track playing a ramp clip (its sample n is
 # n / 2^20, so the recorded ramp tells for every sample which song frame MusE
-# played) on one output and TUNDRIX's VST 2.4 module as a synth on outputs
-# of its own, Four Floor and Half Time, Ghost off and a short kick, so that
+# played) on one output and TUNDRIX as synths on outputs of their own: the
+# LV2 bundle and the VST 2.4 module, Four Floor and Half Time, Ghost off and a short kick, so that
 # exact silence lies between hits. Under a private display on a JACK server
 # of the test's own (dummy driver, PERIOD frames), a JACK client locates the
 # transport to bar 1, bar 3 beat 2 and beat 9.3, starts it, records and
@@ -11,18 +11,21 @@
 # plus the plug-in's 64 samples of latency, none missing and none extra.
 # Skipped (exit 77) where MusE, Xvfb, jackd or the probe is missing or MusE
 # does not start.
-#   muse-grid.sh TEMPO PERIOD TUNDRIX.so PROBE
+#   muse-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI PROBE
 set -euo pipefail
-usage="usage: muse-grid.sh TEMPO PERIOD TUNDRIX.so PROBE"
+usage="usage: muse-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI PROBE"
 tempo=${1:?$usage} period=${2:?$usage}
 module=$(realpath "${3:?$usage}")
-probe=${4:?$usage}
+bundle=$(realpath "${4:?$usage}")
+uri=${5:?$usage}
+probe=${6:?$usage}
 for tool in muse Xvfb jackd jack_lsp; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
 done
 [ -x "$probe" ] || { echo "no JACK probe (Debian: libjack-jackd2-dev)"; exit 77; }
 fail() {
   echo "FAIL: $*"
+  [ -n "${host_pid:-}" ] && ! kill -0 "$host_pid" 2> /dev/null && echo "(the host has ended)"
   for f in "${log:-}" "${work:-}/jackd.log"; do [ -f "$f" ] && tail -n 10 "$f"; done
   exit 1
 }
@@ -30,9 +33,12 @@ source "$(dirname "$0")/../support/jack-server.sh"
 
 work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/vst"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$work/vst" "$work/lv2"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$module" "$work/vst/"
+cp -r "$bundle" "$work/lv2/"
+# MusE takes an LV2 instrument for an effect unless it finds core.lv2.
+export LV2_PATH=$work/lv2:/usr/lib/lv2
 export LXVST_PATH=$work/vst VST_PATH=$work/vst
 export JACK_DEFAULT_SERVER="tundrix-mgrid-$$" JACK_NO_AUDIO_RESERVATION=1
 xvfb_pid="" host_pid=""
@@ -58,7 +64,8 @@ record=$(awk -v f="$framesPerBeat" -v b=$beats 'BEGIN { printf "%d", b * f + 102
 rampFrames=$((rate * 20))
 "$probe" ramp "$work/ramp.wav" $rampFrames || fail "cannot write the ramp"
 
-# One synth with TUNDRIX on an output of its own: NAME PATTERN (normalised).
+# One synth with TUNDRIX on an output of its own: NAME TYPE URI KICK PATTERN
+# DECAY (LV2 ports take plain values, VST 2.4 parameters normalised ones).
 # Its controllers are the plug-in's parameters from 36864 on: Kick (1) 909
 # Snap, Ghost (2) off, Pattern (4), Decay (6) 30 %.
 synth() {
@@ -70,13 +77,14 @@ synth() {
     <SynthI>
       <name>kick-$1</name>
       <channels>2</channels>
-      <synthType>Native VST (synths)</synthType>
+      <synthType>$2</synthType>
+      <uri>$3</uri>
       <class>TUNDRIX</class>
       <label>TUNDRIX</label>
-      <controller id="36865" cur="1"></controller>
+      <controller id="36865" cur="$4"></controller>
       <controller id="36866" cur="0"></controller>
-      <controller id="36868" cur="$2"></controller>
-      <controller id="36870" cur="0"></controller>
+      <controller id="36868" cur="$5"></controller>
+      <controller id="36870" cur="$6"></controller>
       </SynthI>
     <Route channel="0" channels="2">
       <source name="kick-$1"/>
@@ -113,8 +121,10 @@ cat > "$work/grid.med" << EOF
       <source name="ramp"/>
       <dest name="Ramp"/>
       </Route>
-$(synth vst-p0 0)
-$(synth vst-p2 0.5)
+$(synth lv2-p0 "LV2 (synths)" "$uri" 9 0 30)
+$(synth lv2-p2 "LV2 (synths)" "$uri" 9 2 30)
+$(synth vst-p0 "Native VST (synths)" "" 1 0 0)
+$(synth vst-p2 "Native VST (synths)" "" 1 0.5 0)
     <tempolist fix="$microseconds">
       <tempo at="21474837">
         <tick>0</tick>
@@ -142,7 +152,7 @@ start_jackd --no-realtime --sync --timeout 5000 -d dummy -r $rate -p "$period"
 log=$work/muse.log
 muse -J "$work/grid.med" > "$log" 2>&1 &
 host_pid=$!
-buses=(vst-p0 vst-p2)
+buses=(lv2-p0 lv2-p2 vst-p0 vst-p2)
 ready() {
   local ports
   ports=$(jack_lsp) || return 1

@@ -28,6 +28,7 @@ done
 [ -x "$probe" ] || { echo "no JACK probe (Debian: libjack-jackd2-dev)"; exit 77; }
 fail() {
   echo "FAIL: $*"
+  [ -n "${host_pid:-}" ] && ! kill -0 "$host_pid" 2> /dev/null && echo "(the host has ended)"
   for f in "${log:-}" "${work:-}/jackd.log"; do [ -f "$f" ] && tail -n 10 "$f"; done
   exit 1
 }
