@@ -24,6 +24,9 @@ namespace mpc {
 
 // The most MIDI messages one block carries in either direction.
 constexpr int32_t kMaxMidiMessages = 1024;
+// The longest block a host may announce; adapters refuse more before they
+// make room for it.
+constexpr int32_t kMaxBlockFrames = 1 << 16;
 
 // A parameter's value cell: one 32-bit float, read and written whole.
 using ParameterCell = std::atomic<float>;
@@ -92,6 +95,10 @@ public:
     // thread stays valid and unchanged until that thread's next request.
     const std::vector<uint8_t>& getChunk();
     int32_t setChunk(const void* data, intptr_t byteCount);
+    // The normalised values setChunk would leave in the cells, computed from
+    // values (one per parameter) instead of the cells and written there; the
+    // cells stay as they are. False, values untouched, where setChunk refuses.
+    bool chunkValues(const void* data, intptr_t byteCount, std::vector<float>& values) const;
 
     // Vendor-specific requests of the mpc host family (host threads); a
     // descriptor is kept per thread as the chunk is.

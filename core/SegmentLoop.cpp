@@ -14,7 +14,10 @@ constexpr uint8_t kAllSoundOff = 120;
 
 // At one frame a value holds before the MIDI there plays.
 int32_t rankOf(const TimedChange& change) {
-    return change.kind == TimedChange::kParameter || change.kind == TimedChange::kPlainParameter ? 0 : 1;
+    return change.kind == TimedChange::kParameter || change.kind == TimedChange::kPlainParameter ||
+                   change.kind == TimedChange::kProgram
+               ? 0
+               : 1;
 }
 
 bool before(const TimedChange& a, const TimedChange& b) {
@@ -23,15 +26,28 @@ bool before(const TimedChange& a, const TimedChange& b) {
 
 }  // namespace
 
-void sortByFrame(TimedChange* changes, int32_t count) {
-    for (int32_t i = 1; i < count; ++i) {
-        const TimedChange change = changes[i];
-        int32_t j = i;
-        while (j > 0 && before(change, changes[j - 1])) {
-            changes[j] = changes[j - 1];
-            --j;
+// Merges runs of doubling width from one array into the other; of two
+// changes that neither comes before, the left one's run goes first.
+void sortByFrame(TimedChange* changes, int32_t count, TimedChange* scratch) {
+    TimedChange* from = changes;
+    TimedChange* to = scratch;
+    for (int32_t width = 1; width < count; width *= 2) {
+        for (int32_t low = 0; low < count; low += 2 * width) {
+            const int32_t middle = count - low > width ? low + width : count;
+            const int32_t high = count - middle > width ? middle + width : count;
+            int32_t left = low;
+            int32_t right = middle;
+            for (int32_t out = low; out < high; ++out) {
+                const bool takeRight = right < high && (left >= middle || before(from[right], from[left]));
+                to[out] = takeRight ? from[right++] : from[left++];
+            }
         }
-        changes[j] = change;
+        TimedChange* const swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from != changes) {
+        for (int32_t i = 0; i < count; ++i) changes[i] = from[i];
     }
 }
 
@@ -119,6 +135,11 @@ void SegmentLoop::plainParameter(int32_t frame, int32_t index, float plainValue)
     plugin.setParameterPlain(index, plainValue);
 }
 
+void SegmentLoop::program(int32_t frame, int32_t program) {
+    renderTo(frame);
+    plugin.setProgram(program);
+}
+
 void SegmentLoop::position(int32_t frame, const HostPosition& position) {
     renderTo(frame);
     hostTransport.apply(position, plugin.sampleRate());
@@ -142,6 +163,9 @@ void SegmentLoop::play(const TimedChange* changes, int32_t count) {
                 break;
             case TimedChange::kPlainParameter:
                 plainParameter(change.frame, change.index, change.value);
+                break;
+            case TimedChange::kProgram:
+                program(change.frame, change.index);
                 break;
             case TimedChange::kSilence:
                 silence(change.frame);

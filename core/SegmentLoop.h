@@ -24,16 +24,17 @@ namespace mpc {
 
 // One change of a host call, for adapters that gather and sort them first.
 struct TimedChange {
-    enum Kind : uint8_t { kParameter, kPlainParameter, kSilence, kMidi };
+    enum Kind : uint8_t { kParameter, kPlainParameter, kProgram, kSilence, kMidi };
     int32_t frame;
     Kind kind;
-    int32_t index;  // the parameter
+    int32_t index;  // the parameter, or the program
     float value;    // normalized (kParameter) or plain (kPlainParameter)
     MidiMessage midi;
 };
 
-// Orders changes by frame, keeping the order of those at one frame.
-void sortByFrame(TimedChange* changes, int32_t count);
+// Orders changes by frame, keeping the order of those at one frame, in
+// count log count steps whatever order they come in; scratch holds count.
+void sortByFrame(TimedChange* changes, int32_t count, TimedChange* scratch);
 
 class SegmentLoop final : private BlockHost {
 public:
@@ -68,6 +69,9 @@ public:
     // Feeding, inside run only.
     void parameter(int32_t frame, int32_t index, float normalized);
     void plainParameter(int32_t frame, int32_t index, float plainValue);
+    // The plug-in's program, loaded as setProgram loads it, its reset before
+    // the block from frame on.
+    void program(int32_t frame, int32_t program);
     void position(int32_t frame, const HostPosition& position);
     void midi(const MidiMessage& message);
     // All sound off (controller 120), as a host's loop restart asks for.

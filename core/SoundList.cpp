@@ -3,6 +3,9 @@
 #include <cctype>
 #include <sstream>
 
+#include "core/Plugin.h"
+#include "core/ValueText.h"
+
 namespace mpc {
 
 namespace {
@@ -65,6 +68,30 @@ bool parseSoundList(const std::string& text, std::vector<Sound>& sounds, std::st
     if (sounds.empty()) {
         error = "no sounds";
         return false;
+    }
+    return true;
+}
+
+bool soundPrograms(const Plugin& plugin, const std::vector<Sound>& sounds, std::vector<Program>& programs,
+                   std::string& error) {
+    programs.clear();
+    for (const Sound& sound : sounds) {
+        Program program{sound.name, {}};
+        for (const Parameter& parameter : plugin.params) program.values.push_back(parameter.defaultValue);
+        for (const SoundSetting& setting : sound.settings) {
+            size_t index = 0;
+            while (index < plugin.params.size() && plugin.params[index].id != setting.id) ++index;
+            if (index == plugin.params.size()) {
+                error = std::to_string(setting.line) + ": no parameter " + setting.id;
+                return false;
+            }
+            const std::string problem = personValueFromText(plugin.params[index], setting.value, program.values[index]);
+            if (!problem.empty()) {
+                error = std::to_string(setting.line) + ": " + setting.id + " " + problem;
+                return false;
+            }
+        }
+        programs.push_back(program);
     }
     return true;
 }

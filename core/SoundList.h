@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Program.h"
+
 namespace mpc {
+
+class Plugin;
 
 struct SoundSetting {
     std::string id;
@@ -32,5 +36,11 @@ constexpr size_t kMaxSoundName = 24;
 
 // Parses the text; on failure returns false with "LINE: reason".
 bool parseSoundList(const std::string& text, std::vector<Sound>& sounds, std::string& error);
+
+// Each sound as a program of the plug-in: its defaults, then the sound's own
+// values read as a person writes them. On failure returns false with
+// "LINE: reason".
+bool soundPrograms(const Plugin& plugin, const std::vector<Sound>& sounds, std::vector<Program>& programs,
+                   std::string& error);
 
 }  // namespace mpc

@@ -167,4 +167,42 @@ int32_t Plugin::setChunk(const void* data, intptr_t byteCount) {
     return 1;
 }
 
+bool Plugin::chunkValues(const void* data, intptr_t byteCount, std::vector<float>& values) const {
+    if (data == nullptr || byteCount < 0 || values.size() != params.size()) return false;
+    ChunkLayout layout;
+    if (!readLayout(static_cast<const uint8_t*>(data), static_cast<size_t>(byteCount), layout)) return false;
+
+    uint32_t mask = 0;
+    if (mpeEnabledParam >= 0) {
+        const auto on = [&](int32_t index) {
+            return index >= 0 && index < numParameters() &&
+                   params[static_cast<size_t>(index)].toPlain(values[static_cast<size_t>(index)]) >= 0.5f;
+        };
+        mask = (on(keepParam1) ? 1u : 0u) | (on(keepParam2) ? 2u : 0u);
+    }
+    size_t offset = kHeaderSize;
+    for (uint32_t e = 0; e < layout.count; ++e) {
+        const ChunkEntry entry = entryAt(layout, offset);
+        offset += 1 + entry.idLength + valueBytes(layout);
+        int32_t index = -1;
+        for (int32_t i = 0; i < numParameters(); ++i) {
+            if (idMatches(params[static_cast<size_t>(i)].id, entry.id, entry.idLength)) {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0 || isProtected(index, mask)) continue;
+        const Parameter& parameter = params[static_cast<size_t>(index)];
+        const float q = entry.normalized;
+        float normalized = q;
+        if (!(q >= 0.0f && q <= 1.0f && plainValuesAgree(entry.plain, parameter.toPlain(q)))) {
+            if (std::isnan(entry.plain)) continue;
+            normalized = parameter.toNormalized(entry.plain);
+            if (std::isnan(normalized)) continue;
+        }
+        values[static_cast<size_t>(index)] = clampUnit(normalized);
+    }
+    return true;
+}
+
 }  // namespace mpc

@@ -27,36 +27,18 @@ bool writeFile(const std::string& path, const std::string& text) {
     return static_cast<bool>(file);
 }
 
-// Each sound as a program: the defaults, then the sound's own values.
+// Each sound as a program, read as the preset writer reads the same list for
+// the plug-in's program files.
 bool readSounds(const mpc::Plugin& plugin, const std::string& path, std::vector<mpc::Program>& programs) {
     std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     std::vector<mpc::Sound> sounds;
     std::string error;
-    if (!file || !mpc::parseSoundList(text.str(), sounds, error)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), file ? error.c_str() : "cannot be read");
+    if (!file || !mpc::parseSoundList(text.str(), sounds, error) ||
+        !mpc::soundPrograms(plugin, sounds, programs, error)) {
+        std::fprintf(stderr, "%s:%s\n", path.c_str(), file ? error.c_str() : " cannot be read");
         return false;
-    }
-    for (const mpc::Sound& sound : sounds) {
-        mpc::Program program{sound.name, {}};
-        for (const mpc::Parameter& parameter : plugin.params) program.values.push_back(parameter.defaultValue);
-        for (const mpc::SoundSetting& setting : sound.settings) {
-            size_t index = 0;
-            while (index < plugin.params.size() && plugin.params[index].id != setting.id) ++index;
-            if (index == plugin.params.size()) {
-                std::fprintf(stderr, "%s:%d: no parameter %s\n", path.c_str(), setting.line, setting.id.c_str());
-                return false;
-            }
-            // Read as the preset writer reads the same list for the plug-in's program files.
-            const std::string problem =
-                mpc::personValueFromText(plugin.params[index], setting.value, program.values[index]);
-            if (!problem.empty()) {
-                std::fprintf(stderr, "%s:%d: %s %s\n", path.c_str(), setting.line, setting.id.c_str(), problem.c_str());
-                return false;
-            }
-        }
-        programs.push_back(program);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/Plugin.h"
+#include "core/VersionText.h"
 #include "vst3/abi/FactoryInterfaces.h"
 
 namespace mpc::vst3 {
@@ -32,12 +33,6 @@ ClassDescription describe() {
 }
 
 }  // namespace
-
-std::string versionText(int32_t version) {
-    if (version < 0) version = 0;
-    return std::to_string(version / 1000) + "." + std::to_string(version / 100 % 10) + "." +
-           std::to_string(version % 100);
-}
 
 const ClassDescription& classDescription() {
     static const ClassDescription description = describe();

@@ -27,7 +27,4 @@ struct ClassDescription {
 // call (allocation), never after.
 const ClassDescription& classDescription();
 
-// 1001 -> "1.0.1": thousands, hundreds, and the rest.
-std::string versionText(int32_t version);
-
 }  // namespace mpc::vst3

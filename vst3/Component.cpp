@@ -10,6 +10,7 @@
 
 #include "editor/EditorLoader.h"
 #include "vst3/EditorView.h"
+#include "vst3/FactorySounds.h"
 #include "vst3/HostPointer.h"
 #include "vst3/Utf16.h"
 
@@ -26,7 +27,7 @@ constexpr int32_t kNoteChannels = 16;
 
 }  // namespace
 
-static_assert(std::atomic<double>::is_always_lock_free, "the silence control's value is read and written whole");
+static_assert(std::atomic<double>::is_always_lock_free, "the controller's values are read and written whole");
 
 namespace {
 
@@ -37,8 +38,13 @@ Plugin& madePlugin(const std::unique_ptr<Plugin>& plugin) {
 
 }  // namespace
 
+// The factory sounds become the plug-in's programs here, so that selecting
+// one loads it as the framework loads a program.
 Component::Component() : plugin(createPlugin()), loop(madePlugin(plugin)) {
     if (plugin->numOutputs > kMaxChannels) throw std::runtime_error("more outputs than the component holds");
+    if (plugin->programs.empty()) plugin->programs = factorySounds(*plugin);
+    shown.reset(new std::atomic<double>[static_cast<size_t>(plugin->numParameters())]);
+    for (int32_t i = 0; i < plugin->numParameters(); ++i) shown[i].store(plugin->getParameterNormalized(i));
     loop.reserveSpare(kSpareFrames);
 }
 
@@ -55,6 +61,8 @@ tresult Component::queryInterface(const char* iid, void** object) {
         face = static_cast<IAudioProcessor*>(this);
     } else if (IEditController::iid.matches(iid)) {
         face = static_cast<IEditController*>(this);
+    } else if (IUnitInfo::iid.matches(iid)) {
+        face = static_cast<IUnitInfo*>(this);
     } else if (IProcessContextRequirements::iid.matches(iid)) {
         face = static_cast<IProcessContextRequirements*>(this);
     } else if (IMidiMapping::iid.matches(iid)) {
@@ -177,36 +185,58 @@ tresult Component::getProcessorState(IBStream* state) {
 
 // Reads the stream to its end (or the bound) before anything is applied, so
 // that damaged data is refused whole.
-tresult Component::readState(IBStream* state) {
+tresult Component::readStream(IBStream* state, std::vector<uint8_t>& bytes) {
     if (state == nullptr) return kInvalidArgument;
+    uint8_t piece[kStateReadBytes];
+    for (;;) {
+        int32_t got = 0;
+        const tresult result = state->read(piece, kStateReadBytes, &got);
+        if (got < 0 || got > kStateReadBytes) return kResultFalse;
+        if (static_cast<int64_t>(bytes.size()) + got > kMaxStateBytes) return kResultFalse;
+        bytes.insert(bytes.end(), piece, piece + got);
+        if (result != kResultOk || got == 0) break;
+    }
+    return kResultOk;
+}
+
+bool Component::showState(const std::vector<uint8_t>& bytes) {
+    std::vector<float> values(static_cast<size_t>(plugin->numParameters()));
+    for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(shown[i].load());
+    if (!plugin->chunkValues(bytes.data(), static_cast<intptr_t>(bytes.size()), values)) return false;
+    for (size_t i = 0; i < values.size(); ++i) shown[i].store(values[i]);
+    shownChanges.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+// The processor's values; one object is also the controller, so its view
+// follows the same bytes at once.
+tresult Component::setProcessorState(IBStream* state) {
     try {
         std::vector<uint8_t> bytes;
-        uint8_t piece[kStateReadBytes];
-        for (;;) {
-            int32_t got = 0;
-            const tresult result = state->read(piece, kStateReadBytes, &got);
-            if (got < 0 || got > kStateReadBytes) return kResultFalse;
-            if (static_cast<int64_t>(bytes.size()) + got > kMaxStateBytes) return kResultFalse;
-            bytes.insert(bytes.end(), piece, piece + got);
-            if (result != kResultOk || got == 0) break;
-        }
-        return plugin->setChunk(bytes.data(), static_cast<intptr_t>(bytes.size())) != 0 ? kResultOk : kResultFalse;
+        const tresult read = readStream(state, bytes);
+        if (read != kResultOk) return read;
+        if (plugin->setChunk(bytes.data(), static_cast<intptr_t>(bytes.size())) == 0) return kResultFalse;
+        showState(bytes);
+        return kResultOk;
     } catch (...) {
         return kInternalError;
     }
 }
 
-tresult Component::setProcessorState(IBStream* state) {
-    return readState(state);
-}
-
-// The controller's view is the processor's cells, so the component's state
-// sets both; a host that hands it over again only sets the same values.
+// The controller's view of the component's state; the processor's cells are
+// left to the component's own setState.
 tresult Component::setComponentState(IBStream* state) {
-    return readState(state);
+    try {
+        std::vector<uint8_t> bytes;
+        const tresult read = readStream(state, bytes);
+        if (read != kResultOk) return read;
+        return showState(bytes) ? kResultOk : kResultFalse;
+    } catch (...) {
+        return kInternalError;
+    }
 }
 
-// The controller keeps nothing of its own.
+// The controller keeps nothing that the component's state does not hold.
 tresult Component::setControllerState(IBStream* state) {
     return state == nullptr ? kInvalidArgument : kResultOk;
 }

@@ -1,9 +1,15 @@
 #pragma once
 // One instance as a VST 3 host sees it: a single object that is component,
 // processor and controller at once (IComponent, IAudioProcessor,
-// IEditController, IProcessContextRequirements, IMidiMapping), over one
-// framework plug-in. The host may hold it through any of its interfaces and
-// release them in any order; the last release deletes it.
+// IEditController, IUnitInfo, IProcessContextRequirements, IMidiMapping),
+// over one framework plug-in. The host may hold it through any of its
+// interfaces and release them in any order; the last release deletes it.
+//
+// The processor and the controller keep two views of the values, as the
+// format has them: the plug-in's cells change only through process()'s
+// change queues and the component's state; the controller keeps what the
+// host shows and edits, brought in line by the component's state and by a
+// factory sound's selection.
 
 #include <atomic>
 #include <cstdint>
@@ -43,9 +49,13 @@ protected:
     ~ControllerFace() = default;
 };
 
-// The control that MIDI controllers 120 and 123 are mapped to: hidden, not
-// automatable, beyond the plug-in's own ids so that they never meet.
+// The control that MIDI controllers 120 and 123 are mapped to, and the one
+// that selects a factory sound: beyond the plug-in's own ids so that they
+// never meet.
 constexpr ParamID kSilenceParamId = 0x10000;
+constexpr ParamID kProgramParamId = 0x10001;
+// The root unit's one program list, the factory sounds.
+constexpr ProgramListID kSoundListId = 1;
 
 // Parameter change points one block can carry; later ones are dropped.
 constexpr int32_t kMaxChangePoints = 4096;
@@ -57,6 +67,7 @@ constexpr int32_t kMaxChannels = 4;
 class Component final : public ComponentFace,
                         public IAudioProcessor,
                         public ControllerFace,
+                        public IUnitInfo,
                         public IProcessContextRequirements,
                         public IMidiMapping {
 public:
@@ -108,6 +119,21 @@ public:
     tresult setComponentHandler(IComponentHandler* handler) override;
     IPlugView* createView(FIDString name) override;
 
+    // IUnitInfo
+    int32_t getUnitCount() override;
+    tresult getUnitInfo(int32_t unitIndex, UnitInfo& info) override;
+    int32_t getProgramListCount() override;
+    tresult getProgramListInfo(int32_t listIndex, ProgramListInfo& info) override;
+    tresult getProgramName(ProgramListID listId, int32_t programIndex, char16* name) override;
+    tresult getProgramInfo(ProgramListID listId, int32_t programIndex, const char* attributeId,
+                           char16* attributeValue) override;
+    tresult hasProgramPitchNames(ProgramListID listId, int32_t programIndex) override;
+    tresult getProgramPitchName(ProgramListID listId, int32_t programIndex, int16_t midiPitch, char16* name) override;
+    UnitID getSelectedUnit() override;
+    tresult selectUnit(UnitID unitId) override;
+    tresult getUnitByBus(MediaType type, BusDirection dir, int32_t busIndex, int32_t channel, UnitID& unitId) override;
+    tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, IBStream* data) override;
+
     // IProcessContextRequirements
     uint32_t getProcessContextRequirements() override;
 
@@ -118,17 +144,29 @@ public:
     // For the editor view, on the host's UI thread: the plug-in, and the
     // host's handler with a reference for the caller (null without one).
     Plugin& viewPlugin() { return *plugin; }
+    // Counts the changes of the controller's view, each after its store.
+    uint32_t viewChanges() const { return shownChanges.load(std::memory_order_acquire); }
     IComponentHandler* viewHandler();
 
 private:
     ~Component();
 
     bool isParameter(ParamID id) const { return id < static_cast<ParamID>(plugin->numParameters()); }
-    tresult readState(IBStream* state);
+    int32_t numSounds() const { return static_cast<int32_t>(plugin->programs.size()); }
+    // The sound a normalised value of the program-change control selects.
+    int32_t soundAt(ParamValue normalized) const;
+    // Host threads: the controller's view of the values a state holds, or of
+    // a factory sound.
+    bool showState(const std::vector<uint8_t>& bytes);
+    void showSound(int32_t sound);
+    // Audio thread: a sound's values into the host's output changes.
+    void reportSound(int32_t sound, int32_t offset);
+    static tresult readStream(IBStream* state, std::vector<uint8_t>& bytes);
     // Audio thread: the block's events and change points into one list.
     void collectEvents(IEventList* events, int32_t numFrames);
     void collectChanges(IParameterChanges* changes, int32_t numFrames);
     void readContext(const ProcessContext* host);
+    void markSilence(const ProcessData& data);
     void findOutputs(const ProcessData& data);
     void silence(const ProcessData& data);
 
@@ -138,11 +176,18 @@ private:
     IComponentHandler* handler = nullptr;
     std::atomic<bool> initialized{false};
     std::atomic<bool> active{false};
-    std::atomic<double> silenceValue{0.0};
+    // The controller's view: the plug-in's parameters by index, then the
+    // silence and program-change controls.
+    std::unique_ptr<std::atomic<double>[]> shown;
+    std::atomic<double> shownSilence{0.0};
+    std::atomic<double> shownSound{0.0};
+    std::atomic<uint32_t> shownChanges{0};
 
     // Audio thread only; activation, with processing off, resets the transport.
     SegmentLoop loop;
+    IParameterChanges* outputChanges = nullptr;  // the block's, or null
     TimedChange changes[kMaxChangePoints + kMaxMidiMessages] = {};
+    TimedChange sorting[kMaxChangePoints + kMaxMidiMessages] = {};
     int32_t numChanges = 0;
     int32_t numPoints = 0;  // parameter change points among the changes
     int32_t numMidi = 0;    // notes and silence requests among them

@@ -73,7 +73,8 @@ tresult Component::setupProcessing(ProcessSetup& setup) {
     ProcessSetup asked;
     std::memcpy(&asked, &setup, sizeof asked);
     if (asked.symbolicSampleSize != kSample32) return kResultFalse;
-    if (!std::isfinite(asked.sampleRate) || asked.sampleRate <= 0.0 || asked.maxSamplesPerBlock <= 0) {
+    if (!std::isfinite(asked.sampleRate) || asked.sampleRate <= 0.0 || asked.maxSamplesPerBlock <= 0 ||
+        asked.maxSamplesPerBlock > kMaxBlockFrames) {
         return kInvalidArgument;
     }
     try {
@@ -94,12 +95,15 @@ tresult Component::setProcessing(TBool) {
     return initialized.load() ? kResultOk : kNotInitialized;
 }
 
+// The host's lists are read as far as the room kept for them, and no
+// further than their first missing or failing item, whatever they claim.
 void Component::collectEvents(IEventList* events, int32_t numFrames) {
     if (events == nullptr) return;
-    const int32_t count = events->getEventCount();
+    const int32_t claimed = events->getEventCount();
+    const int32_t count = claimed < kMaxMidiMessages ? claimed : kMaxMidiMessages;
     for (int32_t i = 0; i < count && numMidi < kMaxMidiMessages; ++i) {
         Event event{};
-        if (events->getEvent(i, event) != kResultOk) continue;
+        if (events->getEvent(i, event) != kResultOk) break;
         if (event.type != kNoteOnEvent || event.busIndex != 0) continue;
         const int32_t frame = clampFrame(event.sampleOffset, numFrames);
         const int16_t channel = event.noteOn.channel;
@@ -117,21 +121,25 @@ void Component::collectEvents(IEventList* events, int32_t numFrames) {
 
 void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
     if (list == nullptr) return;
-    const int32_t queues = list->getParameterCount();
-    for (int32_t q = 0; q < queues; ++q) {
+    // Every queue holds a point at the least: no more queues than points.
+    const int32_t claimed = list->getParameterCount();
+    const int32_t queues = claimed < kMaxChangePoints ? claimed : kMaxChangePoints;
+    int32_t examined = 0;
+    for (int32_t q = 0; q < queues && examined < kMaxChangePoints; ++q) {
         IParamValueQueue* queue = list->getParameterData(q);
-        if (queue == nullptr) continue;
+        if (queue == nullptr) break;
         const ParamID id = queue->getParameterId();
         const bool silence = id == kSilenceParamId;
-        if (!silence && !isParameter(id)) continue;
+        const bool sound = id == kProgramParamId && numSounds() > 0;
+        if (!silence && !sound && !isParameter(id)) continue;
         const int32_t points = queue->getPointCount();
-        for (int32_t p = 0; p < points; ++p) {
+        for (int32_t p = 0; p < points && examined < kMaxChangePoints; ++p, ++examined) {
             int32_t offset = 0;
             ParamValue value = 0.0;
-            if (queue->getPoint(p, offset, value) != kResultOk || std::isnan(value)) continue;
+            if (queue->getPoint(p, offset, value) != kResultOk) break;
+            if (std::isnan(value)) continue;
             offset = numFrames > 0 ? clampFrame(offset, numFrames) : 0;
             if (silence) {
-                silenceValue.store(value);
                 // Every point is one controller message, as the host got it.
                 if (numFrames > 0 && numMidi < kMaxMidiMessages) {
                     changes[numChanges++] = TimedChange{offset, TimedChange::kSilence, 0, 0.0f, {}};
@@ -140,10 +148,31 @@ void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
                 continue;
             }
             if (numPoints >= kMaxChangePoints) continue;
-            changes[numChanges++] =
-                TimedChange{offset, TimedChange::kParameter, static_cast<int32_t>(id), static_cast<float>(value), {}};
+            if (sound) {
+                // Loaded as the VST 2.4 module loads a program: its values,
+                // and a reset before what follows.
+                const int32_t chosen = soundAt(value);
+                changes[numChanges++] = TimedChange{offset, TimedChange::kProgram, chosen, 0.0f, {}};
+                reportSound(chosen, offset);
+            } else {
+                changes[numChanges++] = TimedChange{
+                    offset, TimedChange::kParameter, static_cast<int32_t>(id), static_cast<float>(value), {}};
+            }
             ++numPoints;
         }
+    }
+}
+
+// The host learns of the values a sound sets where the sound is loaded.
+void Component::reportSound(int32_t sound, int32_t offset) {
+    if (outputChanges == nullptr) return;
+    const std::vector<float>& values = plugin->programs[static_cast<size_t>(sound)].values;
+    for (int32_t i = 0; i < plugin->numParameters() && static_cast<size_t>(i) < values.size(); ++i) {
+        const float normalized = plugin->params[static_cast<size_t>(i)].toNormalized(values[static_cast<size_t>(i)]);
+        if (std::isnan(normalized)) continue;
+        int32_t at = 0;
+        IParamValueQueue* queue = outputChanges->addParameterData(static_cast<ParamID>(i), at);
+        if (queue != nullptr) queue->addPoint(offset, clampUnit(normalized), at);
     }
 }
 
@@ -157,6 +186,46 @@ void Component::readContext(const ProcessContext* host) {
     ProcessContext record;
     std::memcpy(&record, host, sizeof record);
     loop.position(0, hostPositionOf(record));
+}
+
+namespace {
+
+// Whether every sample is zero, of either sign: the bits but the sign's,
+// gathered a stretch at a time so that the compiler may take a stretch in
+// vector steps; a sounding channel is left after its first stretch.
+bool allZero(const float* channel, int32_t frames) {
+    constexpr int32_t kStretch = 64;
+    for (int32_t first = 0; first < frames; first += kStretch) {
+        const int32_t end = frames - first > kStretch ? first + kStretch : frames;
+        uint32_t bits = 0;
+        for (int32_t i = first; i < end; ++i) {
+            uint32_t sample;
+            std::memcpy(&sample, channel + i, sizeof sample);
+            bits |= sample << 1;
+        }
+        if (bits != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Each output bus says which of its channels hold exact silence; the
+// samples are as they were rendered.
+void Component::markSilence(const ProcessData& data) {
+    if (data.outputs == nullptr || data.numSamples < 1) return;
+    const int32_t buses = data.numOutputs < 2 ? data.numOutputs : 2;
+    unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
+    for (int32_t b = 0; b < buses; ++b) {
+        uint64_t flags = 0;
+        for (int32_t c = 0; c < 2; ++c) {
+            const float* channel = hostOutputs[2 * b + c];
+            if (channel != nullptr && allZero(channel, data.numSamples)) flags |= uint64_t{1} << c;
+        }
+        std::memcpy(
+            records + static_cast<size_t>(b) * sizeof(AudioBusBuffers) + offsetof(AudioBusBuffers, silenceFlags),
+            &flags, sizeof flags);
+    }
 }
 
 // The host's output channels, read from its bus records; null where it gave none.
@@ -186,6 +255,7 @@ void Component::silence(const ProcessData& data) {
     for (float* channel : hostOutputs) {
         if (channel != nullptr) std::memset(channel, 0, static_cast<size_t>(data.numSamples) * sizeof(float));
     }
+    markSilence(data);
 }
 
 tresult Component::process(ProcessData& hostData) {
@@ -211,14 +281,16 @@ tresult Component::process(ProcessData& hostData) {
         numChanges = 0;
         numPoints = 0;
         numMidi = 0;
+        outputChanges = data.outputParameterChanges;
         collectChanges(data.inputParameterChanges, numFrames);
         if (numFrames > 0) {
             collectEvents(data.inputEvents, numFrames);
             readContext(data.processContext);
         }
-        sortByFrame(changes, numChanges);
+        sortByFrame(changes, numChanges, sorting);
         segments.play(changes, numChanges);
     });
+    markSilence(data);
     return done ? kResultOk : kInternalError;
 }
 

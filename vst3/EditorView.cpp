@@ -150,7 +150,7 @@ float EditorView::value(void* context, int32_t index) {
 }
 
 uint32_t EditorView::changeCount(void* context) {
-    return static_cast<EditorView*>(context)->component.viewPlugin().cellWriteCount();
+    return static_cast<EditorView*>(context)->component.viewChanges();
 }
 
 void EditorView::beginEdit(void* context, int32_t index) {

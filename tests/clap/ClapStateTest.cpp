@@ -142,7 +142,7 @@ TEST(ClapState, TheVstModulesChunkBothWays) {
     // CLAP into VST 3 and out again.
     host::vst3::Vst3Module bundle(TUNDRIX_VST3_BUNDLE);
     host::vst3::Vst3Instance vst3(bundle);
-    ASSERT_EQ(vst3.setState(state), mpc::vst3::kResultOk);
+    ASSERT_EQ(vst3.setState(state), host::vst3::kResultOk);
     EXPECT_EQ(vst3.getState(), state);
     ClapInstance fromVst3(clapModule());
     ASSERT_TRUE(fromVst3.loadState(vst3.getState(), 17));

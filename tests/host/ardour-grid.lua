@@ -25,9 +25,6 @@ end
 
 local function set(proc, index, normalised, plainValue)
   local value = plain and plainValue or normalised
-  -- Ardour lists no VST 3 control that cannot be automated: Trigger (15) is
-  -- left out, and the steps come one place earlier.
-  if format == "VST3" and index > 15 then index = index - 1 end
   if not ARDOUR.LuaAPI.set_processor_param(proc, index, value) then fail("setting parameter " .. index) end
 end
 

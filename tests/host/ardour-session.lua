@@ -3,9 +3,11 @@
 --     with four outputs, the panner bypassed and outputs 3 and 4 off the
 --     master bus, exports "flexible-ghosted" and, Ghost off, "flexible"; then
 --     with strict I/O "ghosted", Ghost off "default", Level at its top "loud";
---     saves.
+--     for VST 3 then chooses the factory sound "Deep Boom" from the host's
+--     presets by name and exports "preset"; saves.
 --   reopen VSTDIR SESSIONDIR NAME EXPORTDIR [FORMAT ID]: loads the saved
---     session, checks the restored parameters and exports "reopened".
+--     session, checks the restored parameters (and chosen sound) and exports
+--     "reopened".
 -- FORMAT is LXVST (the default, ID the plug-in's name), LV2 (ID its URI) or
 -- VST3 (ID the class name).
 -- Prints "param NAME VALUE" lines; exits non-zero on the first failure.
@@ -16,7 +18,10 @@ local format, pluginId = arg[6] or "LXVST", arg[7] or "TUNDRIX"
 local floatWavPreset = "8d7e2f3a-4b1c-4e5d-9f60-7a8b9c0d1e2f"
 local rate = 48000
 local trackName = "Kick"
-local kLevel, kGhost, kClock, kPattern = 0, 2, 3, 4
+local kLevel, kKick, kGhost, kClock, kPattern = 0, 1, 2, 3, 4
+-- The VST 3 sound chosen by name and what it sets: Level -1 dB, the model
+-- 808 Deep (choice 1), Ghost off.
+local soundName, soundLevel, soundKick = "Deep Boom", -1, 1
 -- VST parameters are normalised, LV2 ports and Ardour's VST 3 controls
 -- plain: Level's top is 1 or 6 dB.
 local levelTop = format == "LXVST" and 1 or 6
@@ -32,9 +37,11 @@ local function param(proc, index, label)
   return value
 end
 
-local function expectParam(proc, index, label, expected)
+-- Ardour's VST 3 controls carry the value in single precision through a plain
+-- conversion: within 1e-5 dB of the sound's.
+local function expectParam(proc, index, label, expected, tolerance)
   local value = param(proc, index, label)
-  if math.abs(value - expected) > 1e-6 then
+  if math.abs(value - expected) > (tolerance or 1e-6) then
     fail(string.format("%s is %.6f, expected %.6f", label, value, expected))
   end
 end
@@ -147,6 +154,29 @@ local function create()
   expectParam(proc, kLevel, "level", levelTop)
   export(session, "loud", 4)
 
+  if format == "VST3" then
+    -- The 14 factory sounds are the host's presets, in the order of the list.
+    local plugin = proc:to_insert():plugin(0)
+    local uid = "VST3-P:" .. plugin:unique_id() .. ":"
+    for k = 0, 14 do
+      local found = plugin:preset_by_uri(uid .. string.format("%04d", k))
+      if (k < 14) ~= (found ~= nil) then fail("factory sound " .. k .. (found and " is one too many" or " is missing")) end
+    end
+    print("maker 14 factory sounds")
+    local sound = plugin:preset_by_label(soundName)
+    if not sound then fail("no preset " .. soundName) end
+    if not plugin:load_preset(sound) then fail("loading " .. soundName) end
+    -- The processor reports the sound's values from the next block on.
+    for _ = 1, 50 do
+      if math.abs(ARDOUR.LuaAPI.get_processor_param(proc, kLevel, true) - soundLevel) < 1e-3 then break end
+      os.execute("sleep 0.05")
+    end
+    expectParam(proc, kLevel, "level", soundLevel, 1e-5)
+    expectParam(proc, kKick, "kick", soundKick)
+    expectParam(proc, kGhost, "ghost", 0)
+    export(session, "preset", 4)
+  end
+
   if session:save_state("") ~= 0 then fail("save_state") end
   return defaultLevel
 end
@@ -156,7 +186,14 @@ local function reopen()
   if not session then fail("load_session") end
   local proc = instrumentOf(session)
   expectParam(proc, kGhost, "ghost", 0)
-  expectParam(proc, kLevel, "level", levelTop)
+  if format == "VST3" then
+    expectParam(proc, kLevel, "level", soundLevel, 1e-5)
+    expectParam(proc, kKick, "kick", soundKick)
+    local chosen = proc:to_insert():plugin(0):last_preset()
+    if chosen.label ~= soundName then fail("the chosen sound reads " .. tostring(chosen.label)) end
+  else
+    expectParam(proc, kLevel, "level", levelTop)
+  end
   expectParam(proc, kClock, "clock", 1)
   expectParam(proc, kPattern, "pattern", 0)
   export(session, "reopened", 4)

@@ -166,11 +166,22 @@ holds "$loud" '<=' $ceiling || fail "the loud export passes the limiter's ceilin
 holds "$loud" '>' "$default" || fail "Level at its top is not louder"
 check_beats loud
 
+# VST 3: the factory sound chosen by name plays, otherwise than the loud export.
+saved=$loud
+if [ $format = VST3 ]; then
+  check_file preset 4
+  saved=$(peak "$work/export/preset.wav" 0 $((4 * rate)))
+  echo "preset: peak $saved"
+  holds "$(awk -v a="$saved" -v b="$loud" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" '>' 0.01 \
+    || fail "the chosen factory sound plays as the loud export"
+  check_beats preset
+fi
+
 run_phase reopen
 
 check_file reopened 4
 reopened=$(peak "$work/export/reopened.wav" 0 $((4 * rate)))
 echo "reopened: peak $reopened"
-holds "$(awk -v a="$reopened" -v b="$loud" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" '<' 0.001 \
+holds "$(awk -v a="$reopened" -v b="$saved" 'BEGIN { d = a - b; print d < 0 ? -d : d }')" '<' 0.001 \
   || fail "the reopened session does not play as it was saved"
 echo "ok"

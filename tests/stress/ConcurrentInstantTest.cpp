@@ -137,8 +137,10 @@ const host::vst3::Vst3Module& bundle() {
 TEST_P(ConcurrentInstant, Vst3StateHoldsOneSoundWhileChangesArriveAtOffsetZero) {
     const auto stateOf = [](float value) {
         host::vst3::Vst3Instance instance(bundle());
+        instance.start(48000.0, kMaxBlock);
         for (int32_t i = 0; i < kNumParams; ++i)
-            if (automatable(i)) instance.controller->setParamNormalized(static_cast<mpc::vst3::ParamID>(i), value);
+            if (automatable(i)) instance.setParameter(static_cast<host::vst3::ParamID>(i), value);
+        instance.processBlock(0);
         return instance.getState();
     };
     const Sounds sounds{stateOf(kSoundA), stateOf(kSoundB)};
@@ -150,7 +152,7 @@ TEST_P(ConcurrentInstant, Vst3StateHoldsOneSoundWhileChangesArriveAtOffsetZero) 
         GetParam(), sounds,
         [&](int32_t frames, bool b) {
             for (int32_t i = 0; i < kNumParams; ++i)
-                if (automatable(i)) instance.changes.add(static_cast<mpc::vst3::ParamID>(i), 0, b ? kSoundB : kSoundA);
+                if (automatable(i)) instance.changes.add(static_cast<host::vst3::ParamID>(i), 0, b ? kSoundB : kSoundA);
             instance.processBlock(frames);
         },
         [&] { return instance.getState(); });

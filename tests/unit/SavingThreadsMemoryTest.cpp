@@ -36,18 +36,23 @@ TEST(SavingThreadsMemory, TenThousandShortLivedSavingThreadsLeaveTheHeapAsItWas)
     constexpr int kThreads = 10000;
 #endif
     tundrix::TUNDRIX plugin;
-    // What the instance keeps for any save, this thread's own buffers, and
-    // those of the last thread that ended, until the next new one asks.
+    // What the instance keeps for any save and this thread's own buffers.
     plugin.getChunk();
     const char* descriptor = nullptr;
     plugin.sdkToolsRequest(mpc::kDescribe, &descriptor);
+    const size_t alone = allocation::liveBytes();
+    // One thread's buffers, kept until the next new thread asks.
     saveOnNewThreads(plugin, 1);
     const size_t held = allocation::liveBytes();
+    const long long oneThread = static_cast<long long>(held) - static_cast<long long>(alone);
     for (int wave = 0; wave < kThreads / kWave; ++wave) saveOnNewThreads(plugin, kWave);
     saveOnNewThreads(plugin, 1);
     const long long grown = static_cast<long long>(allocation::liveBytes()) - static_cast<long long>(held);
-    std::printf("%lld bytes more after %d saving threads\n", grown, kThreads);
-    EXPECT_LE(grown, 1024);
+    std::printf("%lld bytes more after %d saving threads (one thread's buffers: %lld)\n", grown, kThreads, oneThread);
+    // A thread just joined may still be ending in the system, so its buffers
+    // wait for a later new thread: a few threads' worth at most, never a wave's.
+    EXPECT_GT(oneThread, 0);
+    EXPECT_LT(grown, 4 * oneThread);
 }
 
 }  // namespace

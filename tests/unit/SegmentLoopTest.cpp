@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -108,6 +110,38 @@ TEST(SegmentLoop, ValuesAndPositionsSplitTheCallAndMidiJoinsTheBlockBeingGathere
     EXPECT_DOUBLE_EQ(plugin.blocks[0].ppq, 2.0 + 12.0 * 2.0 / 44100.0);
 }
 
+// The sort against the standard library's stable one, over lists of every
+// length up to 300 in random, rising and falling order with many changes at
+// one frame: the same order, ties in the order given.
+TEST(SegmentLoop, SortingKeepsTheOrderAtOneFrameWhateverOrderTheListComesIn) {
+    std::mt19937 random(5);
+    const auto rank = [](const TimedChange& c) {
+        return c.kind == TimedChange::kMidi || c.kind == TimedChange::kSilence;
+    };
+    const auto before = [&](const TimedChange& a, const TimedChange& b) {
+        return a.frame < b.frame || (a.frame == b.frame && rank(a) < rank(b));
+    };
+    for (int32_t count = 0; count <= 300; ++count) {
+        for (int order = 0; order < 3; ++order) {
+            std::vector<TimedChange> changes(static_cast<size_t>(count));
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t frame =
+                    order == 0 ? static_cast<int32_t>(random() % 17) : (order == 1 ? i / 3 : (count - i) / 3);
+                const auto kind = random() % 2 == 0 ? TimedChange::kParameter : TimedChange::kMidi;
+                changes[static_cast<size_t>(i)] = TimedChange{frame, kind, i, 0.0f, {}};
+            }
+            std::vector<TimedChange> expected = changes;
+            std::stable_sort(expected.begin(), expected.end(), before);
+            std::vector<TimedChange> scratch(changes.size());
+            sortByFrame(changes.data(), count, scratch.data());
+            for (int32_t i = 0; i < count; ++i) {
+                ASSERT_EQ(changes[static_cast<size_t>(i)].index, expected[static_cast<size_t>(i)].index)
+                    << count << " changes, order " << order << ", at " << i;
+            }
+        }
+    }
+}
+
 // A sorted list: at one frame, the value holds before the MIDI there plays,
 // whatever order the host's queues gave them in.
 TEST(SegmentLoop, ASortedListPutsValuesBeforeMidiAtTheirFrame) {
@@ -118,7 +152,8 @@ TEST(SegmentLoop, ASortedListPutsValuesBeforeMidiAtTheirFrame) {
         {3, TimedChange::kParameter, 0, 0.5f, {}},    {9, TimedChange::kParameter, 0, 0.8f, {}},
         {9, TimedChange::kMidi, 0, 0.0f, note(9, 2)},
     };
-    sortByFrame(changes, 5);
+    TimedChange scratch[5];
+    sortByFrame(changes, 5, scratch);
     Call call(16);
     loop.run(nullptr, call.outputs, 16, [&](SegmentLoop& feed) { feed.play(changes, 5); });
     ASSERT_EQ(plugin.blocks.size(), 3u);

@@ -7,13 +7,13 @@
 
 #include "tests/support/AllocationCounter.h"
 #include "tools/host/Vst3HostObjects.h"
-#include "vst3/abi/FactoryInterfaces.h"
+#include "tools/host/Vst3Interfaces.h"
 
-extern "C" mpc::vst3::IPluginFactory* GetPluginFactory();
+extern "C" host::vst3::IPluginFactory* GetPluginFactory();
 
 namespace {
 
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 const char* id(const Uid& uid) {
     return reinterpret_cast<const char*>(uid.bytes);

@@ -47,10 +47,8 @@ TEST(Vst3Equivalence, NoteVelocitiesArriveAsTheirNearestMidiValues) {
         }
     }
     const Channels vst2 = renderVst2(scenario, 256);
-    const std::vector<float> values = valuesOf(scenario);
     host::vst3::Vst3Instance instance(bundle());
-    for (size_t i = 0; i < values.size(); ++i)
-        instance.controller->setParamNormalized(static_cast<uint32_t>(i), values[i]);
+    ASSERT_EQ(instance.setState(stateOf(scenario)), host::vst3::kResultOk);
     instance.start(kRate, 256);
     const Channels vst3 = instance.render(scenario.frames, 256, [&](int64_t first, int32_t frames) {
         for (size_t k = 0; k < scenario.notes.size(); ++k) {
@@ -95,7 +93,7 @@ TEST(Vst3Equivalence, ChangesInsideABlockTakeEffectAtTheirOffset) {
         instance.setTransport(true, tempo, ppq(first), first);
         for (const Change& c : changes) {
             if (c.frame >= first && c.frame < first + frames) {
-                instance.changes.add(static_cast<mpc::vst3::ParamID>(c.index), static_cast<int32_t>(c.frame - first),
+                instance.changes.add(static_cast<host::vst3::ParamID>(c.index), static_cast<int32_t>(c.frame - first),
                                      c.normalized);
             }
         }
@@ -143,13 +141,13 @@ TEST(Vst3Equivalence, ChangesInsideABlockTakeEffectAtTheirOffset) {
 TEST(Vst3Equivalence, MappedControllers120And123SilenceAsMidiDoes) {
     host::vst3::Vst3Instance probe(bundle());
     ASSERT_NE(probe.midiMapping, nullptr);
-    mpc::vst3::ParamID silence = 0;
-    ASSERT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 9, 120, silence), mpc::vst3::kResultTrue);
-    mpc::vst3::ParamID other = 0;
-    ASSERT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 0, 123, other), mpc::vst3::kResultTrue);
+    host::vst3::ParamID silence = 0;
+    ASSERT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 9, 120, silence), host::vst3::kResultTrue);
+    host::vst3::ParamID other = 0;
+    ASSERT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 0, 123, other), host::vst3::kResultTrue);
     EXPECT_EQ(other, silence);
-    EXPECT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 0, 7, other), mpc::vst3::kResultFalse);
-    EXPECT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 0, 121, other), mpc::vst3::kResultFalse);
+    EXPECT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 0, 7, other), host::vst3::kResultFalse);
+    EXPECT_EQ(probe.midiMapping->getMidiControllerAssignment(0, 0, 121, other), host::vst3::kResultFalse);
 
     // Long hits cut at frames that fall inside blocks.
     Scenario scenario{"silenced",

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace vst3test;
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 std::string narrow(const char16* text, size_t capacity) {
     std::string out;
@@ -134,14 +134,15 @@ TEST(Vst3Factory, BusesAreOneEventInputAndTwoStereoOutputs) {
 }
 
 // Every parameter as the VST 2.4 module lists it: ids are indices, titles,
-// units, steps and defaults; texts and conversions agree with its own.
+// units, steps and defaults; texts and conversions agree with its own. Each
+// can be automated, Trigger too, so that hosts list it.
 TEST(Vst3Factory, ParametersMatchTheVstModulesList) {
     host::ScriptedHost scripted;
     host::Instance vst;
     const host::Descriptor description = vst.describe();
     host::vst3::Vst3Instance instance(bundle());
     IEditController* controller = instance.controller;
-    ASSERT_EQ(controller->getParameterCount(), static_cast<int32_t>(description.params.size()) + 1);
+    ASSERT_EQ(controller->getParameterCount(), static_cast<int32_t>(description.params.size()) + 2);
     for (const host::ParameterInfo& p : description.params) {
         ParameterInfo info{};
         ASSERT_EQ(controller->getParameterInfo(p.index, info), kResultOk);
@@ -152,12 +153,14 @@ TEST(Vst3Factory, ParametersMatchTheVstModulesList) {
         const int32_t steps = p.isChoice() ? static_cast<int32_t>(p.choices.size()) - 1 : (p.isBool() ? 1 : 0);
         EXPECT_EQ(info.stepCount, steps) << p.id;
         EXPECT_EQ((info.flags & kIsList) != 0, p.isChoice()) << p.id;
-        EXPECT_EQ((info.flags & kCanAutomate) != 0, p.id != "audition") << p.id;
-        EXPECT_EQ(info.flags & kIsHidden, 0);
+        EXPECT_EQ(info.flags & (kCanAutomate | kIsHidden | kIsReadOnly | kIsProgramChange), kCanAutomate) << p.id;
         EXPECT_EQ(static_cast<float>(info.defaultNormalizedValue), vst.getParameter(p.index)) << p.id;
 
         for (const float normalized : {0.0f, 0.3f, 0.71f, 1.0f}) {
             vst.setParameter(p.index, normalized);
+            // The controller's view answers what the host set.
+            ASSERT_EQ(controller->setParamNormalized(info.id, normalized), kResultOk);
+            EXPECT_EQ(controller->getParamNormalized(info.id), normalized) << p.id;
             char16 text[128] = {};
             ASSERT_EQ(controller->getParamStringByValue(info.id, normalized, text), kResultOk);
             EXPECT_EQ(narrow(text, 128), vst.parameterDisplay(p.index)) << p.id << " at " << normalized;
@@ -183,10 +186,11 @@ TEST(Vst3Factory, ParametersMatchTheVstModulesList) {
             }
         }
     }
-    // The control the controllers are mapped to: after the others, hidden, not automatable.
+    // The control the controllers are mapped to: after the others, hidden,
+    // and one the host writes, so that hosts keep it and deliver the mapping.
     ParameterInfo silence{};
     ASSERT_EQ(controller->getParameterInfo(static_cast<int32_t>(description.params.size()), silence), kResultOk);
-    EXPECT_EQ(silence.flags & (kIsHidden | kCanAutomate), kIsHidden);
+    EXPECT_EQ(silence.flags & (kIsHidden | kCanAutomate | kIsReadOnly), kIsHidden | kCanAutomate);
     ParamID mapped = 0;
     ASSERT_EQ(instance.midiMapping->getMidiControllerAssignment(0, 0, 120, mapped), kResultTrue);
     EXPECT_EQ(mapped, silence.id);

@@ -30,7 +30,7 @@ TEST(Vst3HostPosition, EveryHostsRoundingPutsEachHitOnTheGrid) {
                     for (const int32_t period : hostgrid::periods()) {
                         host::vst3::Vst3Instance instance(vst3test::bundle());
                         for (size_t i = 0; i < values.size(); ++i) {
-                            instance.controller->setParamNormalized(static_cast<mpc::vst3::ParamID>(i), values[i]);
+                            instance.setParameter(static_cast<host::vst3::ParamID>(i), values[i]);
                         }
                         instance.start(kRate, 1024);
                         const int64_t first = hostgrid::startFrame(start, tempo);

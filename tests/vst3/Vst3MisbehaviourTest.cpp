@@ -16,7 +16,7 @@
 namespace {
 
 using namespace vst3test;
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 const char* id(const Uid& uid) {
     return reinterpret_cast<const char*>(uid.bytes);
@@ -118,7 +118,7 @@ std::vector<Case> cases() {
              EXPECT_TRUE(block.untouched());
              // What only describes the plug-in is answered already.
              EXPECT_EQ(raw.component->getBusCount(kAudio, kOutput), 2);
-             EXPECT_EQ(raw.controller->getParameterCount(), 33);
+             EXPECT_EQ(raw.controller->getParameterCount(), 34);
          }},
         {"process before activation is silence and a refusal",
          [](Raw& raw) {
@@ -200,7 +200,7 @@ std::vector<Case> cases() {
          [](Raw& raw) {
              ParameterInfo info{};
              EXPECT_EQ(raw.controller->getParameterInfo(-1, info), kInvalidArgument);
-             EXPECT_EQ(raw.controller->getParameterInfo(33, info), kInvalidArgument);
+             EXPECT_EQ(raw.controller->getParameterInfo(34, info), kInvalidArgument);
              EXPECT_EQ(callSlot<tresult>(raw.controller, 9, 0, static_cast<ParameterInfo*>(nullptr)), kInvalidArgument);
              char16 text[128] = {};
              EXPECT_EQ(raw.controller->getParamStringByValue(999, 0.5, text), kInvalidArgument);
@@ -279,15 +279,17 @@ std::vector<Case> cases() {
              EXPECT_TRUE(partial.finite());
              EXPECT_NE(partial.channels[0][500], 1.0f);
              EXPECT_EQ(partial.channels[1][500], 1.0f);  // not given to the plug-in
-             EXPECT_EQ(raw.controller->getParamNormalized(5), 1.0);
-             EXPECT_EQ(raw.controller->getParamNormalized(silence), 1.0);
+             EXPECT_EQ(processorValues(raw.component).at(5), 1.0f);
+             // The controller's view is the host's: the queues leave it alone.
+             EXPECT_EQ(raw.controller->getParamNormalized(5), 0.5);
+             EXPECT_EQ(raw.controller->getParamNormalized(silence), 0.0);
              // A block of no frames still hands over its changes.
              Block empty(0);
              host::vst3::ParameterChanges flush;
              flush.add(4, 0, 1.0);
              empty.data.inputParameterChanges = &flush;
              EXPECT_EQ(raw.processor->process(empty.data), kResultOk);
-             EXPECT_EQ(raw.controller->getParamNormalized(4), 1.0);
+             EXPECT_EQ(processorValues(raw.component).at(4), 1.0f);
          }},
         {"null streams and controller state",
          [](Raw& raw) {
@@ -389,8 +391,8 @@ TEST(Vst3Misbehaviour, ReleasesInAnyOrderAndFactoryRefusals) {
 TEST(Vst3Misbehaviour, EveryBlockSizeAndRateProcesses) {
     for (const double rate : {22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0}) {
         host::vst3::Vst3Instance instance(bundle());
-        instance.controller->setParamNormalized(2, 0.0);
         instance.start(rate, 4096);
+        instance.setParameter(2, 0.0);
         int64_t position = 0;
         float peak = 0.0f;
         for (int32_t frames = 1; frames <= 4096; frames += frames < 64 ? 1 : 61) {

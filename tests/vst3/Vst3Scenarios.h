@@ -70,23 +70,28 @@ inline std::vector<float> valuesOf(const Scenario& scenario) {
     return applySettings(vst, scenario);
 }
 
-// The values are those the VST 2.4 module's cells took from the texts: set
-// through the controller before activation, or in the first block's change
-// queues at offset 0.
+// The state a VST 2.4 instance saves after taking the scenario's texts: the
+// same chunk a VST 3 session restores.
+inline std::vector<uint8_t> stateOf(const Scenario& scenario) {
+    host::ScriptedHost scripted;
+    host::Instance vst;
+    applySettings(vst, scenario);
+    return vst.getChunk(false);
+}
+
+// The values are those the VST 2.4 module's cells took from the texts:
+// restored as a session's state before activation, or in the first block's
+// change queues at offset 0.
 inline Channels renderVst3(const host::vst3::Vst3Module& module, const Scenario& scenario, int32_t blockSize,
                            Given given = Given::BeforeStart) {
     const std::vector<float> values = valuesOf(scenario);
     host::vst3::Vst3Instance instance(module);
-    if (given == Given::BeforeStart) {
-        for (size_t i = 0; i < values.size(); ++i) {
-            instance.controller->setParamNormalized(static_cast<mpc::vst3::ParamID>(i), values[i]);
-        }
-    }
+    if (given == Given::BeforeStart && instance.setState(stateOf(scenario)) != host::vst3::kResultOk) std::abort();
     instance.start(kRate, blockSize);
     return instance.render(scenario.frames, blockSize, [&](int64_t first, int32_t frames) {
         if (first == 0 && given == Given::InFirstBlock) {
             for (size_t i = 0; i < values.size(); ++i) {
-                instance.changes.add(static_cast<mpc::vst3::ParamID>(i), 0, values[i]);
+                instance.changes.add(static_cast<host::vst3::ParamID>(i), 0, values[i]);
             }
         }
         if (scenario.playing) {
@@ -98,6 +103,27 @@ inline Channels renderVst3(const host::vst3::Vst3Module& module, const Scenario&
                                       static_cast<float>(note.velocity) / 127.0f);
         }
     });
+}
+
+// The normalised values a saved state holds, in its order: what the
+// processor's cells held when it was saved.
+inline std::vector<float> stateValues(const std::vector<uint8_t>& chunk) {
+    std::vector<float> values;
+    size_t at = 12;
+    while (at + 1 < chunk.size() && at + 1 + chunk[at] + 8 <= chunk.size() && values.size() < 1000) {
+        float normalized;
+        std::memcpy(&normalized, &chunk[at + 1 + chunk[at] + 4], sizeof normalized);
+        values.push_back(normalized);
+        at += 1 + chunk[at] + 8;
+        if (values.size() == chunk[8]) break;
+    }
+    return values;
+}
+
+inline std::vector<float> processorValues(host::vst3::IComponent* component) {
+    host::vst3::MemoryStream stream;
+    if (component->getState(&stream) != host::vst3::kResultOk) return {};
+    return stateValues(stream.bytes);
 }
 
 inline const host::vst3::Vst3Module& bundle() {

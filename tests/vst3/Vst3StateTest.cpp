@@ -13,7 +13,7 @@
 namespace {
 
 using namespace vst3test;
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 const Scenario& custom() {
     static const Scenario scenario = referenceScenarios()[11];
@@ -27,7 +27,9 @@ TEST(Vst3State, ChunkIsTheVstModulesAndRestoresIntoAFreshInstance) {
     const std::vector<uint8_t> vstChunk = vst.getChunk(false);
 
     host::vst3::Vst3Instance saved(bundle());
-    for (size_t i = 0; i < values.size(); ++i) saved.controller->setParamNormalized(static_cast<ParamID>(i), values[i]);
+    saved.start(kRate, 512);
+    for (size_t i = 0; i < values.size(); ++i) saved.setParameter(static_cast<ParamID>(i), values[i]);
+    ASSERT_EQ(saved.processBlock(0), kResultOk);
     const std::vector<uint8_t> state = saved.getState();
     EXPECT_EQ(state, vstChunk);
     // The controller keeps nothing of its own.
@@ -43,11 +45,16 @@ TEST(Vst3State, ChunkIsTheVstModulesAndRestoresIntoAFreshInstance) {
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(static_cast<float>(restored.controller->getParamNormalized(static_cast<ParamID>(i))), values[i]) << i;
     }
-    // The controller's view takes the same bytes.
+    // The controller's view takes the same bytes; the processor's cells
+    // change only through the component's own state.
     host::vst3::Vst3Instance view(bundle());
+    const std::vector<uint8_t> fresh = view.getState();
     host::vst3::MemoryStream again(state);
     ASSERT_EQ(view.controller->setComponentState(&again), kResultOk);
-    EXPECT_EQ(view.getState(), state);
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(static_cast<float>(view.controller->getParamNormalized(static_cast<ParamID>(i))), values[i]) << i;
+    }
+    EXPECT_EQ(view.getState(), fresh);
 
     const Channels expected = renderVst2(custom(), 512);
     restored.start(kRate, 512);
@@ -60,11 +67,7 @@ TEST(Vst3State, ChunkIsTheVstModulesAndRestoresIntoAFreshInstance) {
 }
 
 TEST(Vst3State, DamagedStreamsAreRefusedWhole) {
-    const std::vector<float> values = valuesOf(custom());
-    host::vst3::Vst3Instance source(bundle());
-    for (size_t i = 0; i < values.size(); ++i)
-        source.controller->setParamNormalized(static_cast<ParamID>(i), values[i]);
-    const std::vector<uint8_t> good = source.getState();
+    const std::vector<uint8_t> good = stateOf(custom());
     ASSERT_GT(good.size(), 40u);
 
     std::vector<uint8_t> badMagic = good;

@@ -1,5 +1,6 @@
 #include "tools/compare/Vst3Instance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -7,7 +8,7 @@
 
 namespace compare::vst3 {
 
-using namespace mpc::vst3;
+using namespace host::vst3;
 
 std::unique_ptr<InstanceUnderTest> Vst3Module::instantiate() const {
     try {
@@ -21,7 +22,8 @@ Vst3Instance::Vst3Instance(std::unique_ptr<host::vst3::Vst3Instance> made) : ins
     const int32_t count = instance->controller->getParameterCount();
     for (int32_t i = 0; i < count; ++i) {
         ParameterInfo info{};
-        if (instance->controller->getParameterInfo(i, info) == kResultOk && (info.flags & kIsHidden) == 0) {
+        if (instance->controller->getParameterInfo(i, info) == kResultOk &&
+            (info.flags & (kIsHidden | kIsProgramChange)) == 0) {
             ++numParameters;
         }
     }
@@ -62,26 +64,51 @@ std::vector<float> Vst3Instance::plainValues() {
     return values;
 }
 
-// The format has no bulk write: the host sets each value and, for the reset
-// the bulk write carries, restores the state those values make.
+// The format has no bulk write: for the reset the bulk write carries, the
+// host restores the state as it stands, then sets each value, which the
+// processor takes in the next block before that reset.
 Answer Vst3Instance::writePlainValues(const std::vector<float>& values) {
     if (static_cast<int32_t>(values.size()) != numParameters) return 0;
+    restoreState(saveState());
     for (int32_t i = 0; i < numParameters; ++i) {
         const auto id = static_cast<ParamID>(i);
         const ParamValue normalized = instance->controller->plainParamToNormalized(id, values[static_cast<size_t>(i)]);
-        if (!std::isnan(normalized)) instance->controller->setParamNormalized(id, normalized);
+        if (!std::isnan(normalized)) setParameter(i, static_cast<float>(normalized));
     }
-    restoreState(saveState());
     return numParameters;
 }
 
+// A VST 3 processor takes values only in a block, and only while active: an
+// inactive one is activated for a block of no frames and deactivated again,
+// which is heard by nothing, since its next activation resets it.
+void Vst3Instance::sendPending() {
+    if (std::find(isPending.begin(), isPending.end(), true) == isPending.end()) return;
+    for (int32_t i = 0; i < numParameters; ++i) {
+        if (isPending[static_cast<size_t>(i)])
+            instance->changes.add(static_cast<ParamID>(i), 0, pending[static_cast<size_t>(i)]);
+    }
+    isPending.assign(isPending.size(), false);
+    if (!active) {
+        instance->component->setActive(1);
+        instance->processor->setProcessing(1);
+    }
+    float* none[4] = {};
+    instance->processInto(none, 0);
+    if (!active) {
+        instance->processor->setProcessing(0);
+        instance->component->setActive(0);
+    }
+}
+
 std::vector<uint8_t> Vst3Instance::saveState() {
+    sendPending();
     return instance->getState();
 }
 
-// Edits the host had not yet sent are superseded by the state.
+// The VST 2.4 module took the edits before the state, which leaves those of
+// the parameters it does not name.
 Answer Vst3Instance::restoreState(const std::vector<uint8_t>& bytes) {
-    isPending.assign(isPending.size(), false);
+    sendPending();
     return instance->setState(bytes) == kResultOk ? 1 : 0;
 }
 
@@ -118,7 +145,17 @@ Answer Vst3Instance::setActive(bool on) {
     instance->component->setActive(on ? 1 : 0);
     instance->processor->setProcessing(on ? 1 : 0);
     active = on;
-    if (on) mpc::resetFollower(follower);  // activation starts the plug-in's afresh
+    if (on) {
+        mpc::resetFollower(follower);  // activation starts the plug-in's afresh
+        // The VST 2.4 module resets with the values set while it was off.
+        if (std::find(isPending.begin(), isPending.end(), true) != isPending.end()) {
+            sendPending();
+            instance->processor->setProcessing(0);
+            instance->component->setActive(0);
+            instance->component->setActive(1);
+            instance->processor->setProcessing(1);
+        }
+    }
     return 0;
 }
 

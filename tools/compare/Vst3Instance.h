@@ -34,6 +34,9 @@ public:
     Answer setActive(bool active) override;
     Answer sendMidi(const std::vector<MidiEvent>& events) override;
     void process(float* const* outputs, int32_t frames, const Transport* time, double rate) override;
+    // The edits not yet sent, handed to the processor in a block of no
+    // frames: its cells then hold what a VST 2.4 module's would.
+    void sendPending();
     bool followsAsVst2(const Transport* time) const override;
 
 private:
@@ -42,7 +45,7 @@ private:
 
     std::unique_ptr<host::vst3::Vst3Instance> instance;
     int32_t numParameters = 0;
-    mpc::vst3::ParamID silence = 0;
+    host::vst3::ParamID silence = 0;
     // The last value the host gave each parameter since the last block.
     std::vector<float> pending;
     std::vector<bool> isPending;

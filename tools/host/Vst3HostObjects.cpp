@@ -18,6 +18,17 @@ tresult HostApplication::createInstance(char*, char*, void** object) {
     return kNotImplemented;
 }
 
+tresult ComponentHandler::restartComponent(int32_t flags) {
+    const std::lock_guard<std::mutex> hold(lock);
+    seen.push_back({flags, std::this_thread::get_id()});
+    return kResultOk;
+}
+
+std::vector<ComponentHandler::Restart> ComponentHandler::restarts() {
+    const std::lock_guard<std::mutex> hold(lock);
+    return seen;
+}
+
 tresult MemoryStream::read(void* buffer, int32_t numBytes, int32_t* numBytesRead) {
     if (numBytesRead != nullptr) *numBytesRead = 0;
     if (buffer == nullptr || numBytes < 0) return kInvalidArgument;

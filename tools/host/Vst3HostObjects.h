@@ -1,19 +1,19 @@
 #pragma once
-// What a VST 3 host hands a plug-in: its application context, a memory
-// stream for state, a block's parameter changes and event list. Each is owned
+// What a VST 3 host hands a plug-in: its application context, the handler
+// the controller tells of its changes, a memory stream for state, a block's
+// parameter changes and event list. Each is owned
 // by the host side; its reference count only counts.
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "vst3/abi/ControllerInterfaces.h"
-#include "vst3/abi/ProcessorInterfaces.h"
+#include "tools/host/Vst3Interfaces.h"
 
 namespace host::vst3 {
-
-using namespace mpc::vst3;
 
 // The three FUnknown slots of an object that the host owns itself.
 template <typename Face>
@@ -42,6 +42,25 @@ class HostApplication final : public HostOwned<IHostApplication> {
 public:
     tresult getName(char16* name) override;
     tresult createInstance(char*, char*, void** object) override;
+};
+
+// Records each restartComponent with the thread it came on; edits are taken.
+class ComponentHandler final : public HostOwned<IComponentHandler> {
+public:
+    tresult beginEdit(ParamID) override { return kResultOk; }
+    tresult performEdit(ParamID, ParamValue) override { return kResultOk; }
+    tresult endEdit(ParamID) override { return kResultOk; }
+    tresult restartComponent(int32_t flags) override;
+
+    struct Restart {
+        int32_t flags;
+        std::thread::id thread;
+    };
+    std::vector<Restart> restarts();
+
+private:
+    std::mutex lock;
+    std::vector<Restart> seen;
 };
 
 // A stream over bytes in memory; reads may be limited to a few bytes at a

@@ -42,20 +42,25 @@ Vst3Instance::Vst3Instance(const Vst3Module& module) {
     processor = faceOf<IAudioProcessor>(component);
     controller = faceOf<IEditController>(component);
     midiMapping = faceOf<IMidiMapping>(component);
+    unitInfo = faceOf<IUnitInfo>(component);
     if (processor == nullptr || controller == nullptr) {
         if (processor != nullptr) processor->release();
         if (controller != nullptr) controller->release();
         if (midiMapping != nullptr) midiMapping->release();
+        if (unitInfo != nullptr) unitInfo->release();
         component->terminate();
         component->release();
         throw LoadError("the component is no audio processor with a controller");
     }
+    controller->setComponentHandler(&handler);
 }
 
 Vst3Instance::~Vst3Instance() {
     stop();
+    controller->setComponentHandler(nullptr);
     component->terminate();
     if (midiMapping != nullptr) midiMapping->release();
+    if (unitInfo != nullptr) unitInfo->release();
     controller->release();
     processor->release();
     component->release();
@@ -116,9 +121,14 @@ tresult Vst3Instance::processInto(float* const* channels, int32_t numFrames) {
     data.numOutputs = 2;
     data.outputs = buses;
     data.inputParameterChanges = &changes;
+    outputChanges.clear();
+    data.outputParameterChanges = &outputChanges;
     data.inputEvents = &events;
     data.processContext = sendsContext ? &context : nullptr;
+    // Flags the plug-in leaves alone read as not silent.
+    for (AudioBusBuffers& bus : buses) bus.silenceFlags = 0x5A5A5A5A5A5A5A5Aull;
     const tresult result = processor->process(data);
+    for (int b = 0; b < 2; ++b) silenceFlags[b] = buses[b].silenceFlags;
     changes.clear();
     events.clear();
     return result;
@@ -134,6 +144,11 @@ Channels Vst3Instance::render(int64_t totalFrames, int32_t blockSize, const Bloc
         for (size_t c = 0; c < 4; ++c) whole[c].insert(whole[c].end(), outputs[c].begin(), outputs[c].begin() + frames);
     }
     return whole;
+}
+
+void Vst3Instance::setParameter(ParamID id, double value) {
+    controller->setParamNormalized(id, value);
+    changes.add(id, 0, value);
 }
 
 std::vector<uint8_t> Vst3Instance::getState() {

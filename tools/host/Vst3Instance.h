@@ -38,17 +38,27 @@ public:
     using BlockHook = std::function<void(int64_t firstFrame, int32_t frames)>;
     Channels render(int64_t totalFrames, int32_t blockSize, const BlockHook& beforeBlock = {});
 
+    // A value as a host sets one: into the controller's view and the next
+    // block's change queue at offset 0.
+    void setParameter(ParamID id, double value);
+
     std::vector<uint8_t> getState();
     tresult setState(const std::vector<uint8_t>& bytes);
     // The parameter whose title is given; -1 when there is none.
     int32_t parameterIndex(const std::string& title);
 
     HostApplication application;
+    ComponentHandler handler;
     IComponent* component = nullptr;
     IAudioProcessor* processor = nullptr;
     IEditController* controller = nullptr;
     IMidiMapping* midiMapping = nullptr;
+    IUnitInfo* unitInfo = nullptr;
     ParameterChanges changes;
+    // What the plug-in reported in the last block: its changes, and each
+    // output bus's silence flags.
+    ParameterChanges outputChanges;
+    uint64_t silenceFlags[2] = {};
     EventList events;
     ProcessContext context{};
     bool sendsContext = false;

@@ -5,8 +5,6 @@
 
 namespace host::vst3 {
 
-using namespace mpc::vst3;
-
 std::string moduleInBundle(const std::string& bundle) {
     utsname machine{};
     if (uname(&machine) != 0) throw LoadError("uname failed");

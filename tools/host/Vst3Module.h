@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "vst3/abi/FactoryInterfaces.h"
+#include "tools/host/Vst3Interfaces.h"
 
 namespace host::vst3 {
 
@@ -26,14 +26,14 @@ public:
     Vst3Module(const Vst3Module&) = delete;
     Vst3Module& operator=(const Vst3Module&) = delete;
 
-    mpc::vst3::IPluginFactory* factory() const { return factory_; }
+    IPluginFactory* factory() const { return factory_; }
     const std::string& path() const { return path_; }
     void* symbol(const char* name) const;
 
 private:
     std::string path_;
     void* handle_ = nullptr;
-    mpc::vst3::IPluginFactory* factory_ = nullptr;
+    IPluginFactory* factory_ = nullptr;
 };
 
 }  // namespace host::vst3

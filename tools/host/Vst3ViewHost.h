@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tools/host/Vst3HostObjects.h"
-#include "vst3/abi/ViewInterfaces.h"
 
 namespace host::vst3 {
 

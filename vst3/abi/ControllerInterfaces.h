@@ -1,6 +1,7 @@
 #pragma once
 // The VST 3 controller side: ParameterInfo, IEditController, IMidiMapping,
-// the host's IComponentHandler and IHostApplication.
+// IUnitInfo with its unit and program list records, the host's
+// IComponentHandler and IHostApplication.
 
 #include <cstddef>
 
@@ -24,7 +25,15 @@ constexpr int32_t kIsReadOnly = 1 << 1;
 constexpr int32_t kIsWrapAround = 1 << 2;
 constexpr int32_t kIsList = 1 << 3;
 constexpr int32_t kIsHidden = 1 << 4;
+constexpr int32_t kIsProgramChange = 1 << 15;
 constexpr UnitID kRootUnitId = 0;
+constexpr UnitID kNoParentUnitId = -1;
+
+// restartComponent's flags.
+constexpr int32_t kReloadComponent = 1 << 0;
+constexpr int32_t kIoChanged = 1 << 1;
+constexpr int32_t kParamValuesChanged = 1 << 2;
+constexpr int32_t kLatencyChanged = 1 << 3;
 
 class IComponentHandler : public FUnknown {
 public:
@@ -71,6 +80,45 @@ protected:
     ~IMidiMapping() = default;
 };
 
+using ProgramListID = int32_t;
+constexpr ProgramListID kNoProgramListId = -1;
+
+struct UnitInfo {
+    UnitID id;
+    UnitID parentUnitId;
+    String128 name;
+    ProgramListID programListId;
+};
+
+struct ProgramListInfo {
+    ProgramListID id;
+    String128 name;
+    int32_t programCount;
+};
+
+class IUnitInfo : public FUnknown {
+public:
+    virtual int32_t getUnitCount() = 0;
+    virtual tresult getUnitInfo(int32_t unitIndex, UnitInfo& info) = 0;
+    virtual int32_t getProgramListCount() = 0;
+    virtual tresult getProgramListInfo(int32_t listIndex, ProgramListInfo& info) = 0;
+    virtual tresult getProgramName(ProgramListID listId, int32_t programIndex, char16* name) = 0;
+    virtual tresult getProgramInfo(ProgramListID listId, int32_t programIndex, const char* attributeId,
+                                   char16* attributeValue) = 0;
+    virtual tresult hasProgramPitchNames(ProgramListID listId, int32_t programIndex) = 0;
+    virtual tresult getProgramPitchName(ProgramListID listId, int32_t programIndex, int16_t midiPitch,
+                                        char16* name) = 0;
+    virtual UnitID getSelectedUnit() = 0;
+    virtual tresult selectUnit(UnitID unitId) = 0;
+    virtual tresult getUnitByBus(MediaType type, BusDirection dir, int32_t busIndex, int32_t channel,
+                                 UnitID& unitId) = 0;
+    virtual tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex, IBStream* data) = 0;
+    static constexpr Uid iid = Uid::of(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
+
+protected:
+    ~IUnitInfo() = default;
+};
+
 class IHostApplication : public FUnknown {
 public:
     virtual tresult getName(char16* name) = 0;
@@ -86,5 +134,10 @@ static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, title) == 
                   offsetof(ParameterInfo, stepCount) == 772 && offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
                   offsetof(ParameterInfo, unitId) == 784 && offsetof(ParameterInfo, flags) == 788,
               "ParameterInfo layout");
+static_assert(sizeof(UnitInfo) == 268 && offsetof(UnitInfo, name) == 8 && offsetof(UnitInfo, programListId) == 264,
+              "UnitInfo layout");
+static_assert(sizeof(ProgramListInfo) == 264 && offsetof(ProgramListInfo, name) == 4 &&
+                  offsetof(ProgramListInfo, programCount) == 260,
+              "ProgramListInfo layout");
 
 }  // namespace mpc::vst3
