@@ -17,6 +17,7 @@ if(TARGET TUNDRIX_editor)
   foreach(arch ${TUNDRIX_VST3_INSTALL_ARCHES})
     install(TARGETS TUNDRIX_editor LIBRARY DESTINATION lib/vst3/TUNDRIX.vst3/Contents/${arch}-linux)
   endforeach()
+  install(TARGETS TUNDRIX_editor LIBRARY DESTINATION lib/clap)
 endif()
 install(FILES ${TUNDRIX_VST3_BUNDLE}/Contents/Resources/moduleinfo.json
   DESTINATION lib/vst3/TUNDRIX.vst3/Contents/Resources)
