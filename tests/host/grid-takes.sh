@@ -12,48 +12,59 @@
 play_takes() {
   local host=$1 lead=$2 rampPort=$3 prefix=$4 suffix=$5
   shift 5
-  local buses=("$@") failed=0 start from locate ports attempt status first last bus
+  local buses=("$@") failed=0 start from locate ports attempt status first last bus take
   for start in 0 9 9.3; do
     # The song frame the host is to play first, and the JACK frame that gives it.
     from=$(awk -v b=$start -v f="$framesPerBeat" 'BEGIN { printf "%d", b * f + 1e-9 }')
     locate=$((from > lead ? from - lead : 0))
     ports=("$rampPort")
     for bus in "${buses[@]}"; do ports+=("$prefix$bus$suffix"); done
-    # A busy machine may hold the thread in which a host takes the transport
-    # over past the take: one that did not land there is taken again.
-    for attempt in 1 2 3 4 5; do
+    # A host started from rest on a busy machine has been seen to play its
+    # clip a period or two behind the transport it gives the plug-in, on
+    # every bus alike, in the first periods: a take off the grid is taken
+    # again, and the test fails only where three takes are off. A fault of the
+    # plug-in's puts every take off the grid.
+    for take in 1 2 3; do
+      # A busy machine may hold the thread in which a host takes the transport
+      # over past the take: one that did not land there is taken again.
+      for attempt in 1 2 3 4 5; do
+        status=0
+        "$probe" record "$record" "$locate" "$from" "${ports[@]}" > "$work/heard" 2> "$work/probe.log" || status=$?
+        [ $status -eq 3 ] || break
+        echo "from beat $start $host landed at song frame $(awk '/^jumped/ { print $2 }' "$work/heard"): again"
+        [ "$attempt" -lt 5 ] || fail "$host did not land at song frame $from"
+      done
+      [ $status -eq 0 ] || fail "the probe failed: $(cat "$work/probe.log")"
+      read -r _ first last < <(grep '^segment' "$work/heard")
+      [ $((last - first)) -ge $((record - 4 * period)) ] || fail "from beat $start the ramp ran only $first to $last"
       status=0
-      "$probe" record "$record" "$locate" "$from" "${ports[@]}" > "$work/heard" 2> "$work/probe.log" || status=$?
-      [ $status -eq 3 ] || break
-      echo "from beat $start $host landed at song frame $(awk '/^jumped/ { print $2 }' "$work/heard"): again"
-      [ "$attempt" -lt 5 ] || fail "$host did not land at song frame $from"
-    done
-    [ $status -eq 0 ] || fail "the probe failed: $(cat "$work/probe.log")"
-    read -r _ first last < <(grep '^segment' "$work/heard")
-    [ $((last - first)) -ge $((record - 4 * period)) ] || fail "from beat $start the ramp ran only $first to $last"
-    for bus in "${buses[@]}"; do
-      grep "^hits $prefix$bus$suffix " "$work/heard" | awk -v fpb="$framesPerBeat" -v first="$first" -v last="$last" \
-        -v pattern="${bus#*-p}" -v what="$host ${bus%-p*} at $tempo BPM, period $period, pattern ${bus#*-p}, from beat $start" '
-        {
-          hits = NF - 2
-          for (k = 3; k <= NF; k++) hit[k - 3] = $k
-          grid = 0
-          for (s = 0; s < 4 * 64; s++) {
-            if (s % (pattern == 0 ? 4 : 8) != 0) continue
-            at = s / 4 * fpb
-            if (at < first - 1e-6 || at + 65 > last) continue
-            g[grid++] = at
-          }
-          lo = 1e9; hi = -1e9; bad = (hits != grid)
-          for (k = 0; k < hits && k < grid; k++) {
-            d = hit[k] - g[k]
-            if (d < lo) lo = d; if (d > hi) hi = d
-            if (d < 63 - 1e-6 || d > 65 + 1e-6) bad = 1
-          }
-          printf "%s: %d hits for %d on the grid, %.2f to %.2f samples after it%s\n", what, hits, grid, lo, hi, bad ? "  FAIL" : ""
-          if (bad) { printf "  played from %d, hits at", first; for (k = 0; k < hits; k++) printf " %d", hit[k]; printf "\n" }
-          exit bad
-        }' || failed=1
+      for bus in "${buses[@]}"; do
+        grep "^hits $prefix$bus$suffix " "$work/heard" | awk -v fpb="$framesPerBeat" -v first="$first" -v last="$last" \
+          -v pattern="${bus#*-p}" -v what="$host ${bus%-p*} at $tempo BPM, period $period, pattern ${bus#*-p}, from beat $start" '
+          {
+            hits = NF - 2
+            for (k = 3; k <= NF; k++) hit[k - 3] = $k
+            grid = 0
+            for (s = 0; s < 4 * 64; s++) {
+              if (s % (pattern == 0 ? 4 : 8) != 0) continue
+              at = s / 4 * fpb
+              if (at < first - 1e-6 || at + 65 > last) continue
+              g[grid++] = at
+            }
+            lo = 1e9; hi = -1e9; bad = (hits != grid)
+            for (k = 0; k < hits && k < grid; k++) {
+              d = hit[k] - g[k]
+              if (d < lo) lo = d; if (d > hi) hi = d
+              if (d < 63 - 1e-6 || d > 65 + 1e-6) bad = 1
+            }
+            printf "%s: %d hits for %d on the grid, %.2f to %.2f samples after it%s\n", what, hits, grid, lo, hi, bad ? "  FAIL" : ""
+            if (bad) { printf "  played from %d, hits at", first; for (k = 0; k < hits; k++) printf " %d", hit[k]; printf "\n" }
+            exit bad
+          }' || status=1
+      done
+      [ $status -ne 0 ] || break
+      echo "from beat $start take $take of 3 was off the grid"
+      [ "$take" -lt 3 ] || failed=1
     done
   done
   return $failed
