@@ -3,12 +3,28 @@
 # starts and records the host from bar 1, from bar 3 beat 2 and from beat 9.3
 # and checks that each hit's first sample lies within one sample of the
 # host's grid plus the plug-in's 64 samples of latency, none missing and none
-# extra. The test sets probe, work, framesPerBeat (the host's own), record
-# (frames a take), tempo and period, and defines fail MESSAGE; a bus is named
+# extra; end_grid_test ends what the test started. The test sets probe,
+# work, framesPerBeat (the host's own), record (frames a take), tempo and
+# period, host_pid, xvfb_pid and jackd_pid, and defines fail MESSAGE; a bus is named
 # FORMAT-pPATTERN (Four Floor 0, Half Time 2).
 #   play_takes HOST LEAD RAMP_PORT PREFIX SUFFIX BUS...
 # HOST plays LEAD frames ahead of the JACK frame; a bus's port is
 # PREFIX BUS SUFFIX. Exits with 1 where a hit is off the grid.
+# Ends what a grid test started: the host (killed: a GUI host may leave on
+# SIGTERM only through its windows), then jackd, which waits long for a client
+# that was killed and so is killed after 5 s (its entry in JACK's table of
+# servers goes with the test's own /dev/shm), then Xvfb; the work folder goes.
+end_grid_test() {
+  [ -n "$host_pid" ] && kill -KILL "$host_pid" 2> /dev/null && wait "$host_pid" 2> /dev/null || true
+  if [ -n "$jackd_pid" ] && kill "$jackd_pid" 2> /dev/null; then
+    for _ in $(seq 100); do kill -0 "$jackd_pid" 2> /dev/null || break; sleep 0.05; done
+    kill -KILL "$jackd_pid" 2> /dev/null || true
+    wait "$jackd_pid" 2> /dev/null || true
+  fi
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null || true
+  rm -rf "$work"
+}
+
 play_takes() {
   local host=$1 lead=$2 rampPort=$3 prefix=$4 suffix=$5
   shift 5

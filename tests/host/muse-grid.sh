@@ -42,18 +42,8 @@ export LV2_PATH=$work/lv2:/usr/lib/lv2
 export LXVST_PATH=$work/vst VST_PATH=$work/vst
 export JACK_DEFAULT_SERVER="tundrix-mgrid-$$" JACK_NO_AUDIO_RESERVATION=1
 xvfb_pid="" host_pid=""
-cleanup() {
-  [ -n "$host_pid" ] && kill -KILL "$host_pid" 2> /dev/null && wait "$host_pid" 2> /dev/null || true
-  # jackd waits long for a client that was killed: it is killed after 5 s.
-  if [ -n "$jackd_pid" ] && kill "$jackd_pid" 2> /dev/null; then
-    for _ in $(seq 100); do kill -0 "$jackd_pid" 2> /dev/null || break; sleep 0.05; done
-    kill -KILL "$jackd_pid" 2> /dev/null || true
-    wait "$jackd_pid" 2> /dev/null || true
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/grid-takes.sh"
+trap end_grid_test EXIT
 
 rate=48000
 # MusE keeps its tempo as whole microseconds a beat: its grid is that one.
@@ -167,5 +157,4 @@ done
 ready || fail "MusE's song did not show its outputs on JACK within 30 s"
 
 # MusE plays from the JACK frame.
-source "$(dirname "$0")/grid-takes.sh"
 play_takes MusE 0 MusE:Ramp-0 MusE: -0 "${buses[@]}"

@@ -42,20 +42,8 @@ cp -r "$bundle" "$work/lv2/"
 export LV2_PATH=$work/lv2:/usr/lib/lv2
 export JACK_DEFAULT_SERVER="tundrix-qgrid-$$" JACK_NO_AUDIO_RESERVATION=1
 xvfb_pid="" host_pid=""
-cleanup() {
-  # Qtractor leaves on SIGTERM only through its GUI: it is killed. jackd
-  # then waits 50 s for the client that went, twice: it is killed after 5 s
-  # (its entry in JACK's table of servers goes with the test's own /dev/shm).
-  [ -n "$host_pid" ] && kill -KILL "$host_pid" 2> /dev/null && wait "$host_pid" 2> /dev/null || true
-  if [ -n "$jackd_pid" ] && kill "$jackd_pid" 2> /dev/null; then
-    for _ in $(seq 100); do kill -0 "$jackd_pid" 2> /dev/null || break; sleep 0.05; done
-    kill -KILL "$jackd_pid" 2> /dev/null || true
-    wait "$jackd_pid" 2> /dev/null || true
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/grid-takes.sh"
+trap end_grid_test EXIT
 
 rate=48000
 framesPerBeat=$(awk -v t="$tempo" -v r=$rate 'BEGIN { printf "%.9f", 60 * r / t }')
@@ -128,5 +116,4 @@ ready || fail "Qtractor's session did not show its buses on JACK within 30 s"
 # Qtractor, started over JACK after a relocation, plays a period or two from
 # elsewhere and then jumps to the JACK frame plus 512: each take is measured
 # from that jump on (the plug-in is relocated there while it plays).
-source "$(dirname "$0")/grid-takes.sh"
 play_takes Qtractor 512 Qtractor:Master/out_1 Qtractor: /out_1 "${buses[@]}"
