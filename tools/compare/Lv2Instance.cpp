@@ -59,7 +59,8 @@ Lv2Module::Lv2Module(const std::string& bundle) : bundle_(bundle) {
         throw std::runtime_error(bundle + "/manifest.ttl names no binary");
     }
     const std::string binary = bundle + "/" + found[1].str();
-    const std::string turtle = readFile(bundle + "/" + std::regex_replace(found[1].str(), std::regex(R"(-lv2\.so$)"), ".ttl"));
+    const std::string turtle =
+        readFile(bundle + "/" + std::regex_replace(found[1].str(), std::regex(R"(-lv2\.so$)"), ".ttl"));
     uint32_t expected = 0;
     for (const PortBlock& port : portBlocks(turtle)) {
         if (port.index != expected++) throw std::runtime_error("the description's ports are not numbered in order");
@@ -228,8 +229,9 @@ void Lv2Instance::process(float* const* outputs, int32_t frames, const Transport
     }
     // The host's events in the order of their frames, each frame's in the order sent.
     std::vector<MidiEvent> sorted = midi;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const MidiEvent& a, const MidiEvent& b) { return std::max(a.frame, 0) < std::max(b.frame, 0); });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const MidiEvent& a, const MidiEvent& b) {
+        return std::max(a.frame, 0) < std::max(b.frame, 0);
+    });
     midi.clear();
     const size_t room = (sorted.size() * 24 + 256) / sizeof(uint64_t) + 1;
     if (sequence.size() < room) sequence.assign(room, 0);
