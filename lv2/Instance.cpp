@@ -26,17 +26,22 @@ uint32_t bitsOf(const float* value) {
     return bits;
 }
 
-// Whether two arrays of floats hold the same bits: one pass, with no branch
-// per value, sixteen values a step in vector registers, or eight in scalar
-// ones where 32-bit ARM has none.
+// Whether two word-aligned arrays of floats hold the same bits: one pass,
+// with no branch per value, sixteen values a step in vector registers, or
+// where 32-bit ARM has none four of each array a load-multiple, which the
+// compiler does not form from single loads.
 bool sameBits(const float* a, const float* b, uint32_t count) {
     uint32_t differ = 0;
     const float* const end = a + count;
 #if defined(__arm__) && !defined(__ARM_NEON)
-    for (; end - a >= 8; a += 8, b += 8) {
-        differ |= (bitsOf(a) ^ bitsOf(b)) | (bitsOf(a + 1) ^ bitsOf(b + 1)) | (bitsOf(a + 2) ^ bitsOf(b + 2)) |
-                  (bitsOf(a + 3) ^ bitsOf(b + 3)) | (bitsOf(a + 4) ^ bitsOf(b + 4)) | (bitsOf(a + 5) ^ bitsOf(b + 5)) |
-                  (bitsOf(a + 6) ^ bitsOf(b + 6)) | (bitsOf(a + 7) ^ bitsOf(b + 7));
+    for (uint32_t steps = count / 4; steps > 0; --steps) {
+        register uint32_t x0 asm("r0"), x1 asm("r1"), x2 asm("r2"), x3 asm("r3");
+        register uint32_t y0 asm("r4"), y1 asm("r5"), y2 asm("r6"), y3 asm("r8");
+        __asm__("ldmia %[a]!, {%0, %1, %2, %3}\n\tldmia %[b]!, {%4, %5, %6, %7}"
+                : "=&r"(x0), "=&r"(x1), "=&r"(x2), "=&r"(x3), "=&r"(y0), "=&r"(y1), "=&r"(y2),
+                  "=&r"(y3), [a] "+r"(a), [b] "+r"(b)
+                : "m"(*reinterpret_cast<const float(*)[4]>(a)), "m"(*reinterpret_cast<const float(*)[4]>(b)));
+        differ |= (x0 ^ y0) | (x1 ^ y1) | (x2 ^ y2) | (x3 ^ y3);
     }
 #else
     using Words = uint32_t __attribute__((vector_size(16)));
@@ -89,7 +94,8 @@ Instance::Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_
 void Instance::connect(uint32_t port, void* data) {
     if (port < layout.numParams) {
         controls[port] = data == nullptr ? &kUnconnected : static_cast<const float*>(data);
-        controlArray = controls[0];
+        // One array, in port order and word-aligned as the comparison reads it.
+        controlArray = reinterpret_cast<uintptr_t>(controls[0]) % alignof(float) == 0 ? controls[0] : nullptr;
         for (uint32_t k = 0; k < layout.numParams; ++k) {
             if (controls[k] != controls[0] + k || controls[k] == &kUnconnected) controlArray = nullptr;
         }

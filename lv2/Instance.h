@@ -54,7 +54,7 @@ private:
     std::vector<float> lastControls;     // the port values last copied into the cells
     std::vector<float> portValues;       // this run's port values
     // The first control port where the host connected all of them as one
-    // array, in port order; null otherwise.
+    // word-aligned array, in port order; null otherwise.
     const float* controlArray = nullptr;
     float* latencyPort = nullptr;
     std::vector<float*> outputPorts;
