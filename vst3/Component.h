@@ -171,6 +171,8 @@ private:
     [[gnu::always_inline]] inline void findOutputs(const ProcessData& data);
     void silence(const ProcessData& data);
     bool processWhole(const ProcessData& data, IEventList* events, int32_t claimed);
+    bool processInSegments(const ProcessData& data, IParameterChanges* list, int32_t queues, IEventList* events,
+                           int32_t claimed);
 
     std::atomic<uint32_t> references{1};
     std::unique_ptr<Plugin> plugin;

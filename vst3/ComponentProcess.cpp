@@ -266,6 +266,33 @@ bool Component::processWhole(const ProcessData& data, IEventList* events, int32_
     }
 }
 
+// Any other call, through the segment loop; out of process, so that the
+// common call saves no registers for it.
+[[gnu::noinline]] bool Component::processInSegments(const ProcessData& data, IParameterChanges* list, int32_t queues,
+                                                    IEventList* events, int32_t claimed) {
+    const int32_t numFrames = data.numSamples;
+    // Changes reach the cells in the host's own floating-point mode, as a
+    // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
+    plugin->silentThroughCall = ~uint32_t{0};
+    return loop.run(nullptr, hostOutputs, numFrames, [&](SegmentLoop& segments) {
+        numChanges = 0;
+        numPoints = 0;
+        numMidi = 0;
+        numNotes = 0;
+        outputChanges = data.outputParameterChanges;
+        if (queues > 0) collectChanges(list, queues, numFrames);
+        if (numFrames > 0) {
+            if (claimed > 0) collectEvents(events, claimed, numFrames);
+            for (int32_t k = 0; k < numNotes; ++k) {
+                changes[numChanges++] = TimedChange{notes[k].frame, TimedChange::kMidi, 0, 0.0f, notes[k]};
+            }
+            readContext(data.processContext);
+        }
+        if (numChanges > 1) sortByFrame(changes, numChanges, sorting);
+        if (numChanges > 0) segments.play(changes, numChanges);
+    });
+}
+
 tresult Component::process(ProcessData& hostData) {
     if (isNullReference(&hostData)) return kInvalidArgument;
     if (!initialized.load()) return kNotInitialized;
@@ -288,31 +315,9 @@ tresult Component::process(ProcessData& hostData) {
     const int32_t queues = list == nullptr ? 0 : list->getParameterCount();
     IEventList* const events = numFrames > 0 ? data.inputEvents : nullptr;
     const int32_t claimed = events == nullptr ? 0 : events->getEventCount();
-    bool done = false;
-    if (queues <= 0 && numFrames > 0 && givenChannels == allChannels) {
-        done = processWhole(data, events, claimed);
-    } else {
-        // Changes reach the cells in the host's own floating-point mode, as a
-        // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
-        plugin->silentThroughCall = ~uint32_t{0};
-        done = loop.run(nullptr, hostOutputs, numFrames, [&](SegmentLoop& segments) {
-            numChanges = 0;
-            numPoints = 0;
-            numMidi = 0;
-            numNotes = 0;
-            outputChanges = data.outputParameterChanges;
-            if (queues > 0) collectChanges(list, queues, numFrames);
-            if (numFrames > 0) {
-                if (claimed > 0) collectEvents(events, claimed, numFrames);
-                for (int32_t k = 0; k < numNotes; ++k) {
-                    changes[numChanges++] = TimedChange{notes[k].frame, TimedChange::kMidi, 0, 0.0f, notes[k]};
-                }
-                readContext(data.processContext);
-            }
-            if (numChanges > 1) sortByFrame(changes, numChanges, sorting);
-            if (numChanges > 0) segments.play(changes, numChanges);
-        });
-    }
+    const bool done = queues <= 0 && numFrames > 0 && givenChannels == allChannels
+                          ? processWhole(data, events, claimed)
+                          : processInSegments(data, list, queues, events, claimed);
     // A call that failed was silenced whole.
     markSilence(data, done ? plugin->silentThroughCall : ~uint32_t{0});
     return done ? kResultOk : kInternalError;
