@@ -162,16 +162,26 @@ private:
     // Audio thread: a sound's values into the host's output changes.
     void reportSound(int32_t sound, int32_t offset);
     static tresult readStream(IBStream* state, std::vector<uint8_t>& bytes);
+    // The fields of the host's ProcessData that a call reads.
+    struct Call {
+        int32_t numSamples;
+        int32_t numOutputs;
+        AudioBusBuffers* outputs;
+        IParameterChanges* inputParameterChanges;
+        IParameterChanges* outputParameterChanges;
+        IEventList* inputEvents;
+        ProcessContext* processContext;
+    };
     // Audio thread: the block's events and change points into one list.
     void collectEvents(IEventList* events, int32_t claimed, int32_t numFrames);
     void collectChanges(IParameterChanges* changes, int32_t claimed, int32_t numFrames);
     // Inlined into process, which every block runs through.
     [[gnu::always_inline]] inline void readContext(const ProcessContext* host);
-    [[gnu::always_inline]] inline void markSilence(const ProcessData& data, uint32_t silent);
-    [[gnu::always_inline]] inline void findOutputs(const ProcessData& data);
-    void silence(const ProcessData& data);
-    bool processWhole(const ProcessData& data, IEventList* events, int32_t claimed);
-    bool processInSegments(const ProcessData& data, IParameterChanges* list, int32_t queues, IEventList* events,
+    [[gnu::always_inline]] inline void markSilence(const Call& data, uint32_t silent);
+    [[gnu::always_inline]] inline void findOutputs(const Call& data);
+    void silence(const Call& data);
+    bool processWhole(const Call& data, IEventList* events, int32_t claimed);
+    bool processInSegments(const Call& data, IParameterChanges* list, int32_t queues, IEventList* events,
                            int32_t claimed);
 
     std::atomic<uint32_t> references{1};
@@ -207,6 +217,7 @@ private:
     };
     TransportOfLoop transportOfLoop{loop, *plugin};
     uint32_t allChannels = 0;  // the bits of every channel the plug-in has
+    HostPosition position;     // the last block's, rewritten from each record
     float* hostOutputs[kMaxChannels] = {};
     uint32_t givenChannels = 0;  // bits of the channels hostOutputs has
     // The plug-in's output buses as process reads them, formed once.

@@ -5,6 +5,7 @@
 // the framework's block runner, as in the VST 2.4 module.
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -178,13 +179,14 @@ void Component::readContext(const ProcessContext* host) {
         loop.transport().reset();
         return;
     }
-    loop.transport().apply(hostPositionAt(host), plugin->sampleRate());
+    readHostPosition(host, position);
+    loop.transport().apply(position, plugin->sampleRate());
 }
 
 // Each output bus says which of its channels hold only zeros, as the plug-in
 // reported them for every block of the call (silent: bits of the plug-in's
 // channels); a channel the host gave no buffer is not flagged.
-void Component::markSilence(const ProcessData& data, uint32_t silent) {
+void Component::markSilence(const Call& data, uint32_t silent) {
     if (data.outputs == nullptr || data.numSamples < 1) return;
     const int32_t buses = data.numOutputs < numOutputBuses ? data.numOutputs : numOutputBuses;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
@@ -198,7 +200,7 @@ void Component::markSilence(const ProcessData& data, uint32_t silent) {
 }
 
 // The host's output channels, read from its bus records; null where it gave none.
-void Component::findOutputs(const ProcessData& data) {
+void Component::findOutputs(const Call& data) {
     for (float*& channel : hostOutputs) channel = nullptr;
     givenChannels = 0;
     if (data.outputs == nullptr) return;
@@ -233,7 +235,7 @@ void Component::findOutputs(const ProcessData& data) {
     givenChannels = given;
 }
 
-void Component::silence(const ProcessData& data) {
+void Component::silence(const Call& data) {
     findOutputs(data);
     for (float* channel : hostOutputs) {
         if (channel != nullptr) std::memset(channel, 0, static_cast<size_t>(data.numSamples) * sizeof(float));
@@ -248,7 +250,7 @@ void Component::TransportOfLoop::fillTransport(mpc::ProcessContext& context) {
 // The common call: frames on every channel, notes perhaps, and no change
 // point. It is one block through the block runner on the host's channels,
 // as the segment loop would render it, without the loop's bookkeeping.
-bool Component::processWhole(const ProcessData& data, IEventList* events, int32_t claimed) {
+bool Component::processWhole(const Call& data, IEventList* events, int32_t claimed) {
     const int32_t numFrames = data.numSamples;
     numMidi = 0;
     numNotes = 0;
@@ -268,7 +270,7 @@ bool Component::processWhole(const ProcessData& data, IEventList* events, int32_
 
 // Any other call, through the segment loop; out of process, so that the
 // common call saves no registers for it.
-[[gnu::noinline]] bool Component::processInSegments(const ProcessData& data, IParameterChanges* list, int32_t queues,
+[[gnu::noinline]] bool Component::processInSegments(const Call& data, IParameterChanges* list, int32_t queues,
                                                     IEventList* events, int32_t claimed) {
     const int32_t numFrames = data.numSamples;
     // Changes reach the cells in the host's own floating-point mode, as a
@@ -295,12 +297,23 @@ bool Component::processWhole(const ProcessData& data, IEventList* events, int32_
 
 tresult Component::process(ProcessData& hostData) {
     if (isNullReference(&hostData)) return kInvalidArgument;
-    if (!initialized.load()) return kNotInitialized;
-    ProcessData data;
-    std::memcpy(&data, &hostData, sizeof data);
-    if (data.symbolicSampleSize != kSample32 || data.numSamples < 0) return kInvalidArgument;
+    if (!initialized.load(std::memory_order_acquire)) return kNotInitialized;
+    // The fields a call reads, each through memcpy.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&hostData);
+    const auto take = [bytes](auto& field, size_t offset) { std::memcpy(&field, bytes + offset, sizeof field); };
+    int32_t sampleSize;
+    take(sampleSize, offsetof(ProcessData, symbolicSampleSize));
+    Call data;
+    take(data.numSamples, offsetof(ProcessData, numSamples));
+    if (sampleSize != kSample32 || data.numSamples < 0) return kInvalidArgument;
+    take(data.numOutputs, offsetof(ProcessData, numOutputs));
+    take(data.outputs, offsetof(ProcessData, outputs));
+    take(data.inputParameterChanges, offsetof(ProcessData, inputParameterChanges));
+    take(data.outputParameterChanges, offsetof(ProcessData, outputParameterChanges));
+    take(data.inputEvents, offsetof(ProcessData, inputEvents));
+    take(data.processContext, offsetof(ProcessData, processContext));
     const int32_t numFrames = data.numSamples;
-    if (!active.load()) {
+    if (!active.load(std::memory_order_acquire)) {
         if (numFrames > 0) silence(data);
         return kResultFalse;
     }
