@@ -54,7 +54,7 @@ double quarterNotesNow(const PositionFollower& f, double sampleRate) {
     return f.anchorQuarters + static_cast<double>(f.elapsed) * f.speed * quarterTempo(f) / (60.0 * sampleRate);
 }
 
-void followPosition(PositionFollower& f, const HostPosition& p, double sampleRate) {
+void followPositionFully(PositionFollower& f, const HostPosition& p, double sampleRate) {
     // The frames so far count at the old speed and tempo.
     reanchor(f, sampleRate);
     const PositionFollower before = f;
@@ -141,6 +141,70 @@ void followPosition(PositionFollower& f, const HostPosition& p, double sampleRat
             f.anchorQuarters = p.frame / framesPerQuarter;
         }
     }
+}
+
+namespace {
+
+// The two positions nearly every block brings, in fewer steps than the full
+// path takes and to the same bits: a beat and a frame while not playing
+// forwards (the new anchor at once), and a beat and a frame that runs on at
+// the tempo, meter and speed of a confirmed count. Anything else is left to
+// the full path.
+bool followSteadily(PositionFollower& f, const HostPosition& p, double sampleRate) {
+    if (!(p.hasBeat && p.hasFrame && std::isfinite(p.beat) && std::isfinite(p.frame))) return false;
+    const double speed = p.hasSpeed && std::isfinite(p.speed) ? p.speed : f.speed;
+    const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
+    if (!(speed > 0.0)) {
+        // Nothing from before counts but the figures this position leaves out.
+        f.known = true;
+        f.speed = speed;
+        if (tempoGiven) {
+            f.beatsPerMinute = p.beatsPerMinute;
+            f.tempoKnown = true;
+        }
+        if (p.hasBeatUnit && usable(p.beatUnit)) f.beatUnit = p.beatUnit;
+        if (p.hasBeatsPerBar && usable(p.beatsPerBar)) {
+            f.beatsPerBar = p.beatsPerBar;
+            f.meterKnown = true;
+        }
+        f.anchorFrame = p.frame;
+        f.frameKnown = true;
+        f.positionKnown = true;
+        f.countConfirmed = tempoGiven;
+        f.anchorQuarters = p.beat * (4.0 / f.beatUnit);
+        f.elapsed = 0;
+        return true;
+    }
+    const bool steady = f.positionKnown && f.countConfirmed && f.frameKnown && f.tempoKnown && speed == f.speed &&
+                        tempoGiven && p.beatsPerMinute == f.beatsPerMinute &&
+                        (!p.hasBeatUnit || p.beatUnit == f.beatUnit) &&
+                        (!p.hasBeatsPerBar || (p.beatsPerBar == f.beatsPerBar && f.meterKnown));
+    if (!steady) return false;
+    const double counted = framesNow(f);
+    if (!runsOn(p.frame, counted)) return false;
+    const double now = quarterNotesNow(f, sampleRate);
+    const double quartersPerBeat = 4.0 / f.beatUnit;
+    const double sent = p.beat * quartersPerBeat;
+    const double off = sent - now;
+    const double framesPerQuarter = 60.0 * sampleRate / quarterTempo(f);
+    if (std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
+        f.anchorQuarters = sent;
+    } else {
+        // The frame confirms the count: a coarse host may lie behind by its grain.
+        const double grainBeats = p.grainBeats > 0.0 && p.grainBeats <= 1.0 ? p.grainBeats : 0.0;
+        const double fine = kRoundingBeats * quartersPerBeat;
+        const bool rounding = off <= fine && off >= -std::fmax(fine, grainBeats * quartersPerBeat);
+        f.anchorQuarters = rounding ? now : sent;
+    }
+    f.anchorFrame = p.frame;
+    f.elapsed = 0;
+    return true;
+}
+
+}  // namespace
+
+void followPosition(PositionFollower& f, const HostPosition& p, double sampleRate) {
+    if (!followSteadily(f, p, sampleRate)) followPositionFully(f, p, sampleRate);
 }
 
 void fillTransport(const PositionFollower& f, ProcessContext& context, double sampleRate) {

@@ -68,6 +68,9 @@ constexpr double kAgreeingFrames = 0.001;
 // Nothing known, as before the first position.
 void resetFollower(PositionFollower& follower);
 void followPosition(PositionFollower& follower, const HostPosition& position, double sampleRate);
+// The same without the shortcut for the steady cases: every position through
+// every step. The two give the same bits; the tests hold them to it.
+void followPositionFully(PositionFollower& follower, const HostPosition& position, double sampleRate);
 inline void advanceFollower(PositionFollower& follower, int64_t frames) {
     follower.elapsed += frames;
 }

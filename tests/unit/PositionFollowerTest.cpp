@@ -1,11 +1,15 @@
 // The position follower on its own: what it does with a host's position that
 // agrees with its count, one within rounding of it, a jump, a tempo change,
 // a stop, a frame that runs on or jumps, a frame that tells the position, a
-// host that sends whole beats late, and a host with no position.
+// host that sends whole beats late, and a host with no position; and the
+// shortcut for steady positions against the full path over random transports.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "core/PositionFollower.h"
@@ -213,6 +217,97 @@ TEST(PositionFollower, AHostWithoutAPositionLeavesThePatternStill) {
     EXPECT_TRUE(context.hasTransport);
     EXPECT_FALSE(context.playing);
     EXPECT_FALSE(context.ppqValid);
+}
+
+// The first field in which two followers differ, bit for bit; null where none.
+const char* differingField(const mpc::PositionFollower& a, const mpc::PositionFollower& b) {
+    auto bits = [](double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    if (a.known != b.known) return "known";
+    if (a.positionKnown != b.positionKnown) return "positionKnown";
+    if (a.frameKnown != b.frameKnown) return "frameKnown";
+    if (a.tempoKnown != b.tempoKnown) return "tempoKnown";
+    if (a.meterKnown != b.meterKnown) return "meterKnown";
+    if (a.countConfirmed != b.countConfirmed) return "countConfirmed";
+    if (bits(a.speed) != bits(b.speed)) return "speed";
+    if (bits(a.beatsPerMinute) != bits(b.beatsPerMinute)) return "beatsPerMinute";
+    if (bits(a.beatsPerBar) != bits(b.beatsPerBar)) return "beatsPerBar";
+    if (bits(a.beatUnit) != bits(b.beatUnit)) return "beatUnit";
+    if (bits(a.anchorQuarters) != bits(b.anchorQuarters)) return "anchorQuarters";
+    if (bits(a.anchorFrame) != bits(b.anchorFrame)) return "anchorFrame";
+    if (a.elapsed != b.elapsed) return "elapsed";
+    return nullptr;
+}
+
+// Transports as hosts send them, mostly steady: a frame that runs on with the
+// blocks and a beat that a host counted and rounded (to ticks, to a float,
+// down to a whole beat, a period late), at times a relocation, a tempo, meter
+// or speed change, a stop, a field left out, a value that is no number. Every
+// position goes through followPosition and through the full path, and the two
+// followers must agree in every bit after each one.
+TEST(PositionFollower, TheShortcutGivesTheFullPathsBitsForRandomTransports) {
+    std::mt19937_64 random(29);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
+    auto pick = [&](const std::vector<double>& values) {
+        return values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int session = 0; session < 300; ++session) {
+        const double rate = pick({44100.0, 48000.0, 96000.0});
+        const int64_t block = static_cast<int64_t>(pick({1.0, 64.0, 256.0, 333.0, 1024.0}));
+        const double rounding = pick({0.0, 1.0 / 1920.0, 1.0 / 384.0, -1.0, 1.0});  // -1: through a float
+        double frame = chance(0.5) ? 0.0 : std::floor(pick({1.0e3, 1.0e6, 3.0e9}) * 1.37);
+        double speed = pick({1.0, 1.0, 0.0, 0.5});
+        double tempo = pick({120.0, 133.0, 87.3, 400.0});
+        double beatsPerBar = pick({4.0, 3.0, 7.0});
+        double beatUnit = pick({4.0, 4.0, 8.0});
+        double origin = chance(0.5) ? 0.0 : pick({-100.0, 37.5, 1.0e4});  // the frame of beat 0
+        mpc::PositionFollower shortcut, full;
+        for (int b = 0; b < 200; ++b) {
+            if (chance(0.03)) frame += pick({1.0, -1.0, 0.25, 5000.0, -64.0});
+            if (chance(0.02)) speed = pick({0.0, 1.0, 0.5, -1.0});
+            if (chance(0.02)) {
+                const double exactBeat = (frame - origin) * tempo / (60.0 * rate);
+                tempo = pick({120.0, 133.0, 87.3, 400.0});
+                origin = frame - exactBeat * 60.0 * rate / tempo;
+            }
+            if (chance(0.01)) beatsPerBar = pick({4.0, 3.0, 7.0});
+            if (chance(0.01)) beatUnit = pick({4.0, 8.0});
+            if (chance(0.02)) origin = frame - pick({0.0, 13.0, 24000.0});
+            mpc::HostPosition p;
+            p.hasFrame = !chance(0.03), p.hasSpeed = !chance(0.03), p.hasBeat = !chance(0.05);
+            p.hasBeatsPerMinute = !chance(0.05), p.hasBeatsPerBar = !chance(0.05), p.hasBeatUnit = !chance(0.05);
+            p.hasBar = !p.hasBeat && chance(0.5);
+            p.frame = frame, p.speed = speed, p.beatsPerMinute = tempo;
+            p.beatsPerBar = beatsPerBar, p.beatUnit = beatUnit;
+            double beat = (frame - origin) * tempo / (60.0 * rate) * beatUnit / 4.0;
+            if (rounding > 0.0) beat = std::floor(beat / rounding) * rounding;
+            if (rounding < 0.0) beat = static_cast<float>(beat);
+            if (rounding == 1.0 && chance(0.5)) beat -= 1.0;  // a period late
+            p.grainBeats = rounding == 1.0 ? 1.0 : 0.0;
+            p.beat = beat;
+            p.bar = std::floor(beat / beatsPerBar), p.barBeat = beat - p.bar * beatsPerBar;
+            if (chance(0.01)) p.beat = pick({nan, inf, -inf});
+            if (chance(0.01)) p.frame = pick({nan, inf});
+            if (chance(0.01)) p.speed = nan;
+            if (chance(0.01)) p.beatsPerMinute = pick({nan, 0.0, -120.0, 2.0e6});
+            if (chance(0.01)) p.beatsPerBar = pick({nan, 0.0});
+            if (chance(0.01)) p.beatUnit = pick({nan, -4.0});
+            if (chance(0.005)) mpc::resetFollower(shortcut), mpc::resetFollower(full);
+            mpc::followPosition(shortcut, p, rate);
+            mpc::followPositionFully(full, p, rate);
+            const char* field = differingField(shortcut, full);
+            ASSERT_EQ(field, nullptr) << field << " differs: session " << session << ", block " << b;
+            const int64_t frames = chance(0.02) ? block / 2 + 1 : block;  // a host's short block
+            mpc::advanceFollower(shortcut, frames);
+            mpc::advanceFollower(full, frames);
+            frame += static_cast<double>(frames) * (speed == speed ? speed : 0.0);
+        }
+    }
 }
 
 }  // namespace
