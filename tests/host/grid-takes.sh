@@ -48,8 +48,9 @@ play_takes() {
     # one where the host's play-head did not settle LEAD frames ahead of the
     # JACK transport: Qtractor moves it there from its GUI thread, late on a
     # busy machine, to a period or three off, and then its clip, its VST 2.4
-    # and its LV2 plug-ins have been heard to play a period apart.
-    for attempt in 1 2 3 4 5; do
+    # and its LV2 plug-ins have been heard to play a period apart. With the
+    # machine's cores loaded four times over, one take in three is so.
+    for attempt in 1 2 3 4 5 6 7 8; do
       status=0
       "$probe" record "$record" "$locate" "$from" "${ports[@]}" > "$work/heard" 2> "$work/probe.log" || status=$?
       if [ $status -eq 3 ]; then
@@ -62,7 +63,7 @@ play_takes() {
       else
         break
       fi
-      [ "$attempt" -lt 5 ] || fail "$host did not land at song frame $from, $lead frames ahead of the transport"
+      [ "$attempt" -lt 8 ] || fail "$host did not land at song frame $from, $lead frames ahead of the transport"
     done
     [ $status -eq 0 ] || fail "the probe failed: $(cat "$work/probe.log")"
     read -r _ first last < <(grep '^segment' "$work/heard")
