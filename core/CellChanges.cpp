@@ -29,12 +29,6 @@ void CellChanges::open() {
     groups.store(group + 1, std::memory_order_release);
 }
 
-void CellChanges::close() {
-    const uint32_t group = groups.load(std::memory_order_relaxed);
-    if (group % 2 == 0) return;
-    groups.store(group + 1, std::memory_order_release);
-}
-
 bool CellChanges::Waiting::stale(uint32_t nowGroup, uint32_t nowWritten, std::atomic<uint64_t>& found) {
     const uint64_t counts = (static_cast<uint64_t>(nowGroup) << 32) | nowWritten;
     if (found.load(std::memory_order_relaxed) == counts) return true;

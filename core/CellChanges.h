@@ -22,7 +22,13 @@ public:
     // Audio thread, or a host thread while no block runs. Each is harmless
     // when the group is already open or closed.
     void open();
-    void close();
+    // Inline: every block of every format closes the group its host's
+    // changes opened.
+    void close() {
+        const uint32_t group = groups.load(std::memory_order_relaxed);
+        if (group % 2 == 0) return;
+        groups.store(group + 1, std::memory_order_release);
+    }
 
     // Every write of a cell, counted after its store.
     void counted() { writes.fetch_add(1, std::memory_order_release); }
