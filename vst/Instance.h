@@ -40,7 +40,9 @@ public:
 
     // The host's processReplacing: one block, then the MIDI out to the host.
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
-    // The same for a block of the instance's own MIDI in.
+    // The same for a block its caller built of the channels and the
+    // instance's MIDI in (the record's callback, which reads the channels
+    // back from it for a block that fails).
     void runHostBlock(const Block& block);
     // effProcessEvents: the MIDI events of the list, up to kMaxMidiMessages.
     void handleEvents(const VstEvents* events);
