@@ -20,15 +20,6 @@ int64_t nowNanoseconds() {
 
 }  // namespace
 
-// The writer is named before the count turns odd, so that a reader who sees
-// the group open also sees whose it is.
-void CellChanges::open() {
-    const uint32_t group = groups.load(std::memory_order_relaxed);
-    if (group % 2 != 0) return;
-    writer.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    groups.store(group + 1, std::memory_order_release);
-}
-
 bool CellChanges::Waiting::stale(uint32_t nowGroup, uint32_t nowWritten, std::atomic<uint64_t>& found) {
     const uint64_t counts = (static_cast<uint64_t>(nowGroup) << 32) | nowWritten;
     if (found.load(std::memory_order_relaxed) == counts) return true;

@@ -20,10 +20,15 @@ namespace mpc {
 class CellChanges {
 public:
     // Audio thread, or a host thread while no block runs. Each is harmless
-    // when the group is already open or closed.
-    void open();
-    // Inline: every block of every format closes the group its host's
-    // changes opened.
+    // when the group is already open or closed; both are inline, since every
+    // block closes a group. The writer is named before the count turns odd,
+    // so that a reader who sees the group open also sees whose it is.
+    void open() {
+        const uint32_t group = groups.load(std::memory_order_relaxed);
+        if (group % 2 != 0) return;
+        writer.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        groups.store(group + 1, std::memory_order_release);
+    }
     void close() {
         const uint32_t group = groups.load(std::memory_order_relaxed);
         if (group % 2 == 0) return;

@@ -53,8 +53,10 @@ void sortByFrame(TimedChange* changes, int32_t count, TimedChange* scratch) {
 
 SegmentLoop::SegmentLoop(Plugin& plugin)
     : plugin(plugin),
-      segmentInputs(static_cast<size_t>(plugin.numInputs > 0 ? plugin.numInputs : 0), nullptr),
-      segmentOutputs(static_cast<size_t>(plugin.numOutputs > 0 ? plugin.numOutputs : 0), nullptr) {}
+      numInputs(plugin.numInputs > 0 ? plugin.numInputs : 0),
+      numOutputs(plugin.numOutputs > 0 ? plugin.numOutputs : 0),
+      segmentInputs(static_cast<size_t>(numInputs), nullptr),
+      segmentOutputs(static_cast<size_t>(numOutputs), nullptr) {}
 
 void SegmentLoop::reserveSpare(int32_t frames) {
     if (frames <= spareFrames) return;
@@ -70,15 +72,20 @@ void SegmentLoop::begin(float* const* inputs, float* const* outputs, int32_t num
     numMidi = 0;
     // A block renders a missing channel into the spare room, so no block is longer than that room.
     longest = std::numeric_limits<int32_t>::max();
-    if (spareFrames > 0) {
-        for (size_t c = 0; c < segmentOutputs.size(); ++c) {
-            if (outputs == nullptr || outputs[c] == nullptr) longest = spareFrames;
+    for (int32_t c = 0; c < numOutputs; ++c) {
+        float* channel = outputs == nullptr ? nullptr : outputs[c];
+        if (channel == nullptr && spareFrames > 0) {
+            channel = spare.data() + static_cast<size_t>(c) * static_cast<size_t>(spareFrames);
+            longest = spareFrames;
         }
+        segmentOutputs[static_cast<size_t>(c)] = channel;
     }
+    for (int32_t c = 0; c < numInputs; ++c)
+        segmentInputs[static_cast<size_t>(c)] = inputs == nullptr ? nullptr : inputs[c];
 }
 
 void SegmentLoop::finish() {
-    renderTo(callFrames);
+    if (callFrames > start) renderTo(callFrames);
     plugin.endChanges();
     numMidi = 0;
 }
@@ -96,21 +103,30 @@ void SegmentLoop::renderBefore(int32_t frame) {
     while (frame - start >= longest) renderBlock(start + longest);
 }
 
-void SegmentLoop::renderBlock(int32_t end) {
-    plugin.endChanges();
-    for (size_t c = 0; c < segmentInputs.size(); ++c) {
+// The channels as begin placed them hold for the call's first block; a
+// later block starts as far into the host's channels, and the spare room is
+// used from its start again.
+void SegmentLoop::placeChannels() {
+    for (int32_t c = 0; c < numInputs; ++c) {
         float* channel = hostInputs == nullptr ? nullptr : hostInputs[c];
-        segmentInputs[c] = channel == nullptr ? nullptr : channel + start;
+        segmentInputs[static_cast<size_t>(c)] = channel == nullptr ? nullptr : channel + start;
     }
-    for (size_t c = 0; c < segmentOutputs.size(); ++c) {
+    for (int32_t c = 0; c < numOutputs; ++c) {
         float* channel = hostOutputs == nullptr ? nullptr : hostOutputs[c];
         if (channel != nullptr) {
-            segmentOutputs[c] = channel + start;
+            segmentOutputs[static_cast<size_t>(c)] = channel + start;
         } else {
-            segmentOutputs[c] = spareFrames > 0 ? spare.data() + c * static_cast<size_t>(spareFrames) : nullptr;
+            segmentOutputs[static_cast<size_t>(c)] =
+                spareFrames > 0 ? spare.data() + static_cast<size_t>(c) * static_cast<size_t>(spareFrames) : nullptr;
         }
     }
-    float** inputs = segmentInputs.empty() ? nullptr : segmentInputs.data();
+}
+
+// Out of line, so that the loops around it stay small.
+[[gnu::noinline]] void SegmentLoop::renderBlock(int32_t end) {
+    plugin.endChanges();
+    if (start > 0) placeChannels();
+    float** inputs = numInputs > 0 ? segmentInputs.data() : nullptr;
     const int32_t frames = end - start;
     runBlock(plugin, Block{inputs, segmentOutputs.data(), frames, pending, numMidi, start}, *this);
     numMidi = 0;
@@ -141,7 +157,7 @@ void SegmentLoop::program(int32_t frame, int32_t program) {
 }
 
 void SegmentLoop::position(int32_t frame, const HostPosition& position) {
-    renderTo(frame);
+    if (frame > start) renderTo(frame);
     hostTransport.apply(position, plugin.sampleRate());
 }
 

@@ -86,9 +86,12 @@ private:
     // Renders the blocks before the one that holds frame.
     void renderBefore(int32_t frame);
     void renderBlock(int32_t end);
+    void placeChannels();
     void fillTransport(ProcessContext& context) override;
 
     Plugin& plugin;
+    const int32_t numInputs;
+    const int32_t numOutputs;
     HostTransport hostTransport;
     std::vector<float> spare;
     int32_t spareFrames = 0;

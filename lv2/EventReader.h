@@ -17,16 +17,18 @@ namespace mpc::lv2 {
 void readPosition(const uint8_t* properties, uint32_t size, const Uris& uris, PositionUpdate& out);
 
 // Calls onMidi(frame, bytes, size) for each MIDI event and
-// onPosition(frame, update) for each time:Position object, in sequence order.
+// onPosition(frame, properties, size) for each time:Position object (its
+// properties, for readPosition), in sequence order. onPosition returns false
+// to end the walk there, and so does the walk.
 template <typename OnMidi, typename OnPosition>
-void readSequence(const void* sequence, const Uris& uris, OnMidi&& onMidi, OnPosition&& onPosition) {
-    if (sequence == nullptr) return;
+bool readSequence(const void* sequence, const Uris& uris, OnMidi&& onMidi, OnPosition&& onPosition) {
+    if (sequence == nullptr) return true;
     const uint8_t* bytes = static_cast<const uint8_t*>(sequence);
     LV2_Atom header;
     std::memcpy(&header, bytes, sizeof header);
     // The body's size counts the sequence's unit and padding words.
     constexpr uint32_t kBodyHeader = sizeof(LV2_Atom_Sequence_Body);
-    if (header.size < kBodyHeader) return;
+    if (header.size < kBodyHeader) return true;
     const uint8_t* at = bytes + sizeof(LV2_Atom) + kBodyHeader;
     uint32_t left = header.size - kBodyHeader;
     while (left >= sizeof(LV2_Atom_Event)) {
@@ -35,7 +37,7 @@ void readSequence(const void* sequence, const Uris& uris, OnMidi&& onMidi, OnPos
         std::memcpy(&frames, at + offsetof(LV2_Atom_Event, time), sizeof frames);
         std::memcpy(&body, at + offsetof(LV2_Atom_Event, body), sizeof body);
         const uint32_t room = left - static_cast<uint32_t>(sizeof(LV2_Atom_Event));
-        if (body.size > room) return;
+        if (body.size > room) return true;
         const uint8_t* data = at + sizeof(LV2_Atom_Event);
         if (body.type == uris.midiEvent) {
             onMidi(frames, data, body.size);
@@ -43,17 +45,17 @@ void readSequence(const void* sequence, const Uris& uris, OnMidi&& onMidi, OnPos
                    body.size >= sizeof(LV2_Atom_Object_Body)) {
             LV2_Atom_Object_Body object;
             std::memcpy(&object, data, sizeof object);
-            if (object.otype == uris.timePosition) {
-                PositionUpdate update;
-                readPosition(data + sizeof object, body.size - static_cast<uint32_t>(sizeof object), uris, update);
-                onPosition(frames, update);
+            if (object.otype == uris.timePosition &&
+                !onPosition(frames, data + sizeof object, body.size - static_cast<uint32_t>(sizeof object))) {
+                return false;
             }
         }
         const uint32_t step = (static_cast<uint32_t>(sizeof(LV2_Atom_Event)) + body.size + 7u) & ~7u;
-        if (step >= left) return;
+        if (step >= left) return true;
         at += step;
         left -= step;
     }
+    return true;
 }
 
 }  // namespace mpc::lv2

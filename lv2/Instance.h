@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/BlockRunner.h"
 #include "core/Plugin.h"
 #include "core/SegmentLoop.h"
 #include "lv2/HostTransport.h"
@@ -23,7 +24,7 @@
 
 namespace mpc::lv2 {
 
-class Instance final {
+class Instance final : private BlockHost {
 public:
     Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri);
 
@@ -38,8 +39,13 @@ public:
     Plugin& plugin() { return *object; }
 
 private:
+    // Whether every control port holds the bits last copied into the cells.
+    bool controlsUnchanged();
     void copyControls();
+    // Any other run than the common one, through the segment loop.
+    void runInSegments(float** inputs, uint32_t frames);
     void readRun(SegmentLoop& loop, uint32_t frames);
+    void fillTransport(ProcessContext& context) override;
 
     std::unique_ptr<Plugin> object;
     PortLayout layout;
@@ -48,13 +54,16 @@ private:
     std::vector<float> lastControls;     // the port values last copied into the cells
     std::vector<float> portValues;       // this run's port values
     // The first control port where the host connected all of them as one
-    // array, in port order; null otherwise.
+    // word-aligned array, in port order; null otherwise.
     const float* controlArray = nullptr;
     float* latencyPort = nullptr;
     std::vector<float*> outputPorts;
     std::vector<float*> inputPorts;
     const void* eventPort = nullptr;
     SegmentLoop loop;
+    // The MIDI of a common run.
+    MidiMessage runMidi[kMaxMidiMessages] = {};
+    int32_t numRunMidi = 0;
     // An activation resets the plug-in in the first run, once the ports are in the cells.
     bool activationPending = true;
     // After a restore, ports that agree with the restored values keep the restored cells.

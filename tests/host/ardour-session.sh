@@ -9,6 +9,8 @@
 #   ardour-session.sh TUNDRIX.so               the VST module
 #   ardour-session.sh --lv2 TUNDRIX.lv2 URI    the LV2 bundle, by its URI
 #   ardour-session.sh --vst3 TUNDRIX.vst3      the VST 3 bundle
+# TUNDRIX_HOST_PRELOAD, when set, is preloaded into Ardour's programs alone
+# (tests/host/sanitized-host.sh gives a sanitizer build's runtime this way).
 set -euo pipefail
 format=LXVST
 if [ "$1" = --lv2 ]; then
@@ -29,6 +31,9 @@ for tool in ardour7-lua sox; do
 done
 [ -x "$scanner" ] || { echo "no Ardour scanner here"; exit 77; }
 . "$here/ardour-fpu.sh"
+preload=()
+[ -n "${TUNDRIX_HOST_PRELOAD:-}" ] && preload=("LD_PRELOAD=$TUNDRIX_HOST_PRELOAD")
+host() { env "${preload[@]}" "$@"; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,7 +59,7 @@ elif [ $format = VST3 ]; then
   mkdir -p "$plugins"
   cp -r "$bundle" "$plugins/"
   find "$plugins/TUNDRIX.vst3" -exec touch -d '-1 minute' {} +
-  LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.vst3" > "$work/scan.log" 2>&1 \
+  host LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.vst3" > "$work/scan.log" 2>&1 \
     || { cat "$work/scan.log"; exit 1; }
   [ -n "$(find "$work/cache" -name '*.v3i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
 else
@@ -68,7 +73,7 @@ else
   # The session program only reads the scanner's cache, and trusts it only
   # when it is newer than the module.
   touch -d '-1 minute' "$plugins/TUNDRIX.so"
-  LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.so" > "$work/scan.log" 2>&1 \
+  host LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -f "$plugins/TUNDRIX.so" > "$work/scan.log" 2>&1 \
     || { cat "$work/scan.log"; exit 1; }
   [ -n "$(find "$work/cache" -name '*.v2i')" ] || { echo "the scanner wrote no cache entry:"; cat "$work/scan.log"; exit 1; }
 fi
@@ -83,7 +88,7 @@ run_phase() {
   local log=$work/$1.log status=0 attempt
   for attempt in 1 2; do
     status=0
-    stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
+    host stdbuf -oL -eL ardour7-lua "$here/ardour-session.lua" "$1" "$plugins" "$work/session" kick "$work/export" \
       "${phase_args[@]}" \
       > "$log" 2>&1 || status=$?
     [ $status -ge 128 ] && [ $attempt -eq 1 ] && ! grep -q '^instrument ready' "$log" || break

@@ -34,46 +34,51 @@ public:
     int32_t notes = 0;
 };
 
+// The first run, which also activates, and a later one, which renders the
+// common way, fail alike.
 TEST(Lv2Run, ARunThatFailsIsSilencedItsMidiDroppedAndCounted) {
-    std::map<std::string, LV2_URID> ids;
-    LV2_URID_Map map = {&ids, [](LV2_URID_Map_Handle h, const char* uri) {
-                            auto& known = *static_cast<std::map<std::string, LV2_URID>*>(h);
-                            return known.emplace(uri, static_cast<LV2_URID>(known.size() + 1)).first->second;
-                        }};
-    auto owned = std::make_unique<FailingPlugin>();
-    FailingPlugin& plugin = *owned;
-    mpc::lv2::Instance instance(std::move(owned), 48000.0, map, "urn:test#state");
-    const mpc::lv2::PortLayout layout{1, 2, 0};
+    for (const bool firstRun : {true, false}) {
+        std::map<std::string, LV2_URID> ids;
+        LV2_URID_Map map = {&ids, [](LV2_URID_Map_Handle h, const char* uri) {
+                                auto& known = *static_cast<std::map<std::string, LV2_URID>*>(h);
+                                return known.emplace(uri, static_cast<LV2_URID>(known.size() + 1)).first->second;
+                            }};
+        auto owned = std::make_unique<FailingPlugin>();
+        FailingPlugin& plugin = *owned;
+        mpc::lv2::Instance instance(std::move(owned), 48000.0, map, "urn:test#state");
+        const mpc::lv2::PortLayout layout{1, 2, 0};
 
-    std::vector<uint64_t> sequence(64);
-    LV2_Atom_Forge forge;
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_init(&forge, &map);
-    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(sequence.data()), sequence.size() * 8);
-    lv2_atom_forge_sequence_head(&forge, &frame, 0);
-    const uint8_t note[3] = {0x90, 36, 100};
-    lv2_atom_forge_frame_time(&forge, 3);
-    lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
-    lv2_atom_forge_write(&forge, note, 3);
-    lv2_atom_forge_pop(&forge, &frame);
+        std::vector<uint64_t> sequence(64);
+        LV2_Atom_Forge forge;
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(sequence.data()), sequence.size() * 8);
+        lv2_atom_forge_sequence_head(&forge, &frame, 0);
+        const uint8_t note[3] = {0x90, 36, 100};
+        lv2_atom_forge_frame_time(&forge, 3);
+        lv2_atom_forge_atom(&forge, 3, map.map(map.handle, LV2_MIDI__MidiEvent));
+        lv2_atom_forge_write(&forge, note, 3);
+        lv2_atom_forge_pop(&forge, &frame);
 
-    std::vector<float> left(16, 1.0f), right(16, 1.0f);
-    instance.connect(layout.firstOutput(), left.data());
-    instance.connect(layout.firstOutput() + 1, right.data());
-    instance.connect(layout.events(), sequence.data());
-    instance.activate();
-    plugin.fail = true;
-    instance.run(16);
-    EXPECT_EQ(left, std::vector<float>(16, 0.0f));
-    EXPECT_EQ(right, std::vector<float>(16, 0.0f));
-    EXPECT_EQ(plugin.failedBlocks(), 1u);
+        std::vector<float> left(16, 1.0f), right(16, 1.0f);
+        instance.connect(layout.firstOutput(), left.data());
+        instance.connect(layout.firstOutput() + 1, right.data());
+        instance.activate();
+        if (!firstRun) instance.run(16);
+        instance.connect(layout.events(), sequence.data());
+        plugin.fail = true;
+        instance.run(16);
+        EXPECT_EQ(left, std::vector<float>(16, 0.0f)) << firstRun;
+        EXPECT_EQ(right, std::vector<float>(16, 0.0f)) << firstRun;
+        EXPECT_EQ(plugin.failedBlocks(), 1u) << firstRun;
 
-    plugin.fail = false;
-    plugin.notes = 0;
-    instance.connect(layout.events(), nullptr);
-    instance.run(16);
-    EXPECT_EQ(plugin.notes, 0) << "the failed run's note is not played in the next";
-    EXPECT_EQ(left, std::vector<float>(16, 0.5f));
+        plugin.fail = false;
+        plugin.notes = 0;
+        instance.connect(layout.events(), nullptr);
+        instance.run(16);
+        EXPECT_EQ(plugin.notes, 0) << firstRun << ": the failed run's note is not played in the next";
+        EXPECT_EQ(left, std::vector<float>(16, 0.5f)) << firstRun;
+    }
 }
 
 }  // namespace

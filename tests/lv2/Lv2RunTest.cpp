@@ -111,15 +111,19 @@ TEST(Lv2Run, ARunOfNoFramesReportsTheLatencyAndWritesNoAudio) {
     EXPECT_TRUE(silent(plugin));
 }
 
+// In the run that activates, or in a later one after a run without them.
 TEST(Lv2Run, APositionHoldsFromItsOwnFrame) {
-    lv2host::Plugin plugin(kRate);
-    usePulseKey(plugin);
-    plugin.activate();
-    // Between two steps at the start; back on the first step at frame 300.
-    Position restart = playingAt(0.0);
-    restart.frame = 300;
-    plugin.run(1024, {}, {playingAt(0.3), restart});
-    EXPECT_EQ(pulses(plugin.outputs()[2]), std::vector<int64_t>{300});
+    for (const bool firstRun : {true, false}) {
+        lv2host::Plugin plugin(kRate);
+        usePulseKey(plugin);
+        plugin.activate();
+        if (!firstRun) plugin.run(1024);
+        // Between two steps at the start; back on the first step at frame 300.
+        Position restart = playingAt(0.0);
+        restart.frame = 300;
+        plugin.run(1024, {}, {playingAt(0.3), restart});
+        EXPECT_EQ(pulses(plugin.outputs()[2]), std::vector<int64_t>{300}) << firstRun;
+    }
 }
 
 TEST(Lv2Run, ANoteBeforeAnEarlierPositionIsPlayedNotDropped) {

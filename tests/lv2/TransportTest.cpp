@@ -130,9 +130,12 @@ protected:
                 seen.midiFrames.push_back(frame);
                 seen.midi.emplace_back(bytes, bytes + size);
             },
-            [&](int64_t frame, const PositionUpdate& update) {
+            [&](int64_t frame, const uint8_t* properties, uint32_t size) {
+                PositionUpdate update;
+                mpc::lv2::readPosition(properties, size, uris, update);
                 seen.positionFrames.push_back(frame);
                 seen.positions.push_back(update);
+                return true;
             });
         return seen;
     }
@@ -205,7 +208,8 @@ TEST_F(Atoms, ASequenceThatClaimsMoreThanItsEventsEndsTheWalk) {
     reinterpret_cast<LV2_Atom*>(reinterpret_cast<uint8_t*>(buffer.data()) + second + 8)->size = 4000;
     int events = 0;
     mpc::lv2::readSequence(
-        header, uris, [&](int64_t, const uint8_t*, uint32_t) { ++events; }, [](int64_t, const PositionUpdate&) {});
+        header, uris, [&](int64_t, const uint8_t*, uint32_t) { ++events; },
+        [](int64_t, const uint8_t*, uint32_t) { return true; });
     EXPECT_EQ(events, 1);
 }
 
