@@ -55,7 +55,9 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     if (!plugin.writesEveryOutput) clearOutputs(plugin, block.inputs, block.outputs, numFrames);
 
     plugin.numMidiOut = 0;
+    plugin.silentChannels = 0;
     plugin.process(context);
+    plugin.silentThroughCall &= plugin.silentChannels;
     host.sendMidi(plugin.midiOut, clampTo(plugin.numMidiOut, 0, kMaxMidiMessages));
     plugin.numMidiOut = 0;
 }

@@ -5,8 +5,9 @@
 // way MIDI goes back to its host; runBlock does the rest in one fixed order:
 // flush-to-zero on, startBlock, the MIDI clamped into the block and sorted,
 // the transport, the context's common fields, the outputs cleared (unless
-// the plug-in writes every sample of them itself), the MIDI-out count reset,
-// process, the MIDI out handed back.
+// the plug-in writes every sample of them itself), the MIDI-out count and the
+// silent channels reset, process, the silent channels gathered into the
+// call's, the MIDI out handed back.
 //
 // Audio thread only. Nothing here allocates, locks or calls the host itself.
 

@@ -187,6 +187,24 @@ public:
     // block runner hands it to the adapter after process.
     MidiMessage midiOut[kMaxMidiMessages] = {};
     int32_t numMidiOut = 0;
+    // Audio thread: the output channels (bit k for channel k, the first 32)
+    // that hold only zeros, of either sign, once process has written its
+    // block. A host may skip a buffer it is told is silent, so a bit is set
+    // only where every sample is zero; runBlock clears the bits before
+    // process, so a plug-in that says nothing claims nothing, and gathers
+    // them into silentThroughCall after.
+    uint32_t silentChannels = 0;
+    // The channels silent in every block since an adapter last set this to
+    // all ones, as it does before a host call that may run in several blocks.
+    uint32_t silentThroughCall = 0;
+    // The channels of output bus `bus`, as bits of silentChannels.
+    uint32_t busChannels(int32_t bus) const {
+        const AudioBus& b = outputBuses[static_cast<size_t>(bus)];
+        if (b.firstChannel >= 32) return 0;
+        return static_cast<uint32_t>(((uint64_t{1} << b.channels) - 1) << b.firstChannel);
+    }
+    // Audio thread, inside process: every channel of output bus `bus` holds only zeros.
+    void reportSilentBus(int32_t bus) { silentChannels |= busChannels(bus); }
 
 protected:
     // Set by requestReset, taken by the next block.

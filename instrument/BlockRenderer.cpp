@@ -39,6 +39,22 @@ void writeSilence(const mpc::ProcessContext& context) {
     }
 }
 
+// Whether a main channel shares samples with a key channel, whose stores
+// come after the main pair's.
+bool mainMeetsKey(const mpc::ProcessContext& context) {
+    if (context.outputs == nullptr || context.numOutputs < 3) return false;
+    const int32_t keys = std::min(context.numOutputs, kNumOutputs);
+    for (int32_t m = 0; m < 2; ++m) {
+        const float* main = context.outputs[m];
+        if (main == nullptr) continue;
+        for (int32_t k = 2; k < keys; ++k) {
+            const float* key = context.outputs[k];
+            if (key != nullptr && main < key + context.numFrames && key < main + context.numFrames) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 float TUNDRIX::levelTarget() {
@@ -162,6 +178,8 @@ void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
         advanceUnlessResting(mainGate, mainGateResting);
     }
     writeSilence(context);
+    reportSilentBus(kMainBus);
+    reportSilentBus(kKeyBus);
 }
 
 void TUNDRIX::publishMeters(const float* key, int32_t count) {
@@ -177,6 +195,8 @@ void TUNDRIX::publishMeters(const float* key, int32_t count) {
 void TUNDRIX::process(const mpc::ProcessContext& context) {
     if (!usableSampleRate(dspSampleRate)) {
         writeSilence(context);
+        reportSilentBus(kMainBus);
+        reportSilentBus(kKeyBus);
         return;
     }
     // With no cell written since the last block, all of this would find
@@ -203,6 +223,9 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     }
     wake(limiterRest, limiter);
     keyDelayKnownSilent = false;
+    // Ghost holds the gate shut for the whole block: the main pair is the
+    // limiter's clamped, finite output times zero.
+    if (mainGate.current == 0.0f && mainGate.target == 0.0f && !mainMeetsKey(context)) reportSilentBus(kMainBus);
 
     float mainIn[kLookahead];
     float limited[kLookahead];

@@ -44,6 +44,9 @@ enum Param : int32_t {
     kNumParams = 32,
 };
 
+// The output buses, in the order the constructor declares them.
+enum Bus : int32_t { kMainBus = 0, kKeyBus = 1 };
+
 constexpr int kNumSteps = 16;
 constexpr int kSineTableSize = 2048;
 constexpr int64_t kNoStep = std::numeric_limits<int64_t>::min();

@@ -166,7 +166,7 @@ private:
     void collectEvents(IEventList* events, int32_t numFrames);
     void collectChanges(IParameterChanges* changes, int32_t numFrames);
     void readContext(const ProcessContext* host);
-    void markSilence(const ProcessData& data);
+    void markSilence(const ProcessData& data, uint32_t silent);
     void findOutputs(const ProcessData& data);
     void silence(const ProcessData& data);
 
@@ -192,6 +192,7 @@ private:
     int32_t numPoints = 0;  // parameter change points among the changes
     int32_t numMidi = 0;    // notes and silence requests among them
     float* hostOutputs[kMaxChannels] = {};
+    uint32_t givenChannels = 0;  // bits of the channels hostOutputs has
 };
 
 }  // namespace mpc::vst3

@@ -188,40 +188,18 @@ void Component::readContext(const ProcessContext* host) {
     loop.position(0, hostPositionOf(record));
 }
 
-namespace {
-
-// Whether every sample is zero, of either sign: the bits but the sign's,
-// gathered a stretch at a time so that the compiler may take a stretch in
-// vector steps; a sounding channel is left after its first stretch.
-bool allZero(const float* channel, int32_t frames) {
-    constexpr int32_t kStretch = 64;
-    for (int32_t first = 0; first < frames; first += kStretch) {
-        const int32_t end = frames - first > kStretch ? first + kStretch : frames;
-        uint32_t bits = 0;
-        for (int32_t i = first; i < end; ++i) {
-            uint32_t sample;
-            std::memcpy(&sample, channel + i, sizeof sample);
-            bits |= sample << 1;
-        }
-        if (bits != 0) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-// Each output bus says which of its channels hold exact silence; the
-// samples are as they were rendered.
-void Component::markSilence(const ProcessData& data) {
+// Each output bus says which of its channels hold only zeros, as the plug-in
+// reported them for every block of the call (silent: bits of the plug-in's
+// channels); a channel the host gave no buffer is not flagged.
+void Component::markSilence(const ProcessData& data, uint32_t silent) {
     if (data.outputs == nullptr || data.numSamples < 1) return;
-    const int32_t buses = data.numOutputs < 2 ? data.numOutputs : 2;
+    const int32_t declared = static_cast<int32_t>(plugin->outputBuses.size());
+    const int32_t buses = data.numOutputs < declared ? data.numOutputs : declared;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
+    silent &= givenChannels;
     for (int32_t b = 0; b < buses; ++b) {
-        uint64_t flags = 0;
-        for (int32_t c = 0; c < 2; ++c) {
-            const float* channel = hostOutputs[2 * b + c];
-            if (channel != nullptr && allZero(channel, data.numSamples)) flags |= uint64_t{1} << c;
-        }
+        const AudioBus& output = plugin->outputBuses[static_cast<size_t>(b)];
+        const uint64_t flags = (silent & plugin->busChannels(b)) >> output.firstChannel;
         std::memcpy(
             records + static_cast<size_t>(b) * sizeof(AudioBusBuffers) + offsetof(AudioBusBuffers, silenceFlags),
             &flags, sizeof flags);
@@ -231,21 +209,21 @@ void Component::markSilence(const ProcessData& data) {
 // The host's output channels, read from its bus records; null where it gave none.
 void Component::findOutputs(const ProcessData& data) {
     for (float*& channel : hostOutputs) channel = nullptr;
+    givenChannels = 0;
     if (data.outputs == nullptr) return;
-    const int32_t declared = getBusCount(kAudio, kOutput);
+    const int32_t declared = static_cast<int32_t>(plugin->outputBuses.size());
     const int32_t buses = data.numOutputs < declared ? data.numOutputs : declared;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
     for (int32_t b = 0; b < buses; ++b) {
         const AudioBus& output = plugin->outputBuses[static_cast<size_t>(b)];
         AudioBusBuffers bus;
         std::memcpy(&bus, records + static_cast<size_t>(b) * sizeof bus, sizeof bus);
-        const uint64_t noSilence = 0;
-        std::memcpy(records + static_cast<size_t>(b) * sizeof bus + offsetof(AudioBusBuffers, silenceFlags), &noSilence,
-                    sizeof noSilence);
         if (bus.channelBuffers32 == nullptr) continue;
         const int32_t channels = bus.numChannels < output.channels ? bus.numChannels : output.channels;
         for (int32_t c = 0; c < channels; ++c) {
-            std::memcpy(&hostOutputs[output.firstChannel + c], bus.channelBuffers32 + c, sizeof(float*));
+            float*& channel = hostOutputs[output.firstChannel + c];
+            std::memcpy(&channel, bus.channelBuffers32 + c, sizeof channel);
+            if (channel != nullptr) givenChannels |= uint32_t{1} << (output.firstChannel + c);
         }
     }
 }
@@ -255,7 +233,7 @@ void Component::silence(const ProcessData& data) {
     for (float* channel : hostOutputs) {
         if (channel != nullptr) std::memset(channel, 0, static_cast<size_t>(data.numSamples) * sizeof(float));
     }
-    markSilence(data);
+    markSilence(data, ~uint32_t{0});
 }
 
 tresult Component::process(ProcessData& hostData) {
@@ -277,6 +255,7 @@ tresult Component::process(ProcessData& hostData) {
     }
     // Changes reach the cells in the host's own floating-point mode, as a
     // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
+    plugin->silentThroughCall = ~uint32_t{0};
     const bool done = loop.run(nullptr, hostOutputs, numFrames, [&](SegmentLoop& segments) {
         numChanges = 0;
         numPoints = 0;
@@ -290,7 +269,8 @@ tresult Component::process(ProcessData& hostData) {
         sortByFrame(changes, numChanges, sorting);
         segments.play(changes, numChanges);
     });
-    markSilence(data);
+    // A call that failed was silenced whole.
+    markSilence(data, done ? plugin->silentThroughCall : ~uint32_t{0});
     return done ? kResultOk : kInternalError;
 }
 

@@ -232,6 +232,27 @@ TEST_F(Outputs, ABufferGivenTwiceHoldsTheLaterChannel) {
     EXPECT_EQ(shared, keyLeft);
 }
 
+// Ghost holds the main pair at zero and says so; where the host hands one
+// buffer to a main and a key channel, the key it then holds is not called silent.
+TEST(BlockRenderer, TheMainPairIsReportedSilentOnlyWhereItsBuffersHoldZeros) {
+    for (const bool shared : {false, true}) {
+        TUNDRIX plugin;
+        plugin.setParameterPlain(kClock, 0.0f);
+        std::vector<float> buffers[4];
+        float* pointers[4];
+        for (int c = 0; c < 4; ++c) {
+            buffers[c].assign(300, 7.0f);
+            pointers[c] = buffers[c].data();
+        }
+        if (shared) pointers[1] = pointers[3];
+        render_harness::Transport transport;
+        plugin.silentChannels = 0;
+        render_harness::renderBlock(plugin, 300, transport, {noteOn(0, 127)}, pointers, 4);
+        EXPECT_GT(peak(buffers[3]), 0.0f);
+        EXPECT_EQ(plugin.silentChannels, shared ? 0u : plugin.busChannels(kMainBus)) << shared;
+    }
+}
+
 // Long silences are skipped once the limiter rests; what is skipped is +0 on
 // every output, and the smoothers go on gliding through it.
 TEST(BlockRenderer, SilenceIsPositiveZeroAndTheGateGlidesThroughIt) {

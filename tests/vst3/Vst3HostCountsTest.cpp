@@ -2,8 +2,8 @@
 // keeps: lists that claim more items than they hold are read to their first
 // missing or failing item and never past the room kept for them; points in
 // any order take effect in time; a block size beyond the framework's is
-// refused; each output bus says which channels are silent; the silence
-// control answers within [0, 1] whatever the queues carried.
+// refused; the silence control answers within [0, 1] whatever the queues
+// carried.
 
 #include <gtest/gtest.h>
 
@@ -202,41 +202,6 @@ TEST(Vst3HostCounts, ABlockSizeBeyondTheFrameworksIsRefused) {
     EXPECT_EQ(instance.processor->setupProcessing(largest), kResultOk);
     instance.start(kRate, kBlock);
     EXPECT_EQ(instance.processBlock(kBlock), kResultOk);
-}
-
-// Every block of the reference scenarios, with the key pair's or the main
-// pair's channels missing now and then: a bus's flag for a channel is set
-// exactly where every sample of it is zero.
-TEST(Vst3HostCounts, SilenceFlagsSayWhichChannelsAreSilent) {
-    int64_t flagged = 0;
-    int64_t sounding = 0;
-    for (const Scenario& scenario : referenceScenarios()) {
-        host::vst3::Vst3Instance instance(bundle());
-        ASSERT_EQ(instance.setState(stateOf(scenario)), kResultOk);
-        instance.start(kRate, 256);
-        for (int64_t first = 0; first < scenario.frames; first += 256) {
-            const int32_t frames = static_cast<int32_t>(std::min<int64_t>(256, scenario.frames - first));
-            if (scenario.playing) instance.setTransport(true, scenario.tempo, ppqAt(scenario, first), first);
-            for (const Note& note : scenario.notes) {
-                if (note.frame >= first && note.frame < first + frames) {
-                    instance.events.addNoteOn(static_cast<int32_t>(note.frame - first), 36, note.velocity / 127.0f);
-                }
-            }
-            ASSERT_EQ(instance.processBlock(frames), kResultOk);
-            for (int c = 0; c < 4; ++c) {
-                bool silent = true;
-                for (int32_t i = 0; i < frames; ++i) silent = silent && instance.outputs[c][i] == 0.0f;
-                const bool flag = (instance.silenceFlags[c / 2] >> (c % 2) & 1u) != 0;
-                ASSERT_EQ(flag, silent) << scenario.name << ", frame " << first << ", channel " << c;
-                (flag ? flagged : sounding) += 1;
-            }
-            EXPECT_EQ(instance.silenceFlags[0] >> 2, 0u);
-            EXPECT_EQ(instance.silenceFlags[1] >> 2, 0u);
-        }
-    }
-    // Both kinds of block are met: the scenarios rest and Ghost mutes the main pair.
-    EXPECT_GT(flagged, 0);
-    EXPECT_GT(sounding, 0);
 }
 
 // The silence control's view is the controller's: what the queues carry,

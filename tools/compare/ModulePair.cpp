@@ -136,6 +136,11 @@ bool ModulePair::process(int32_t frames, float litter, uint32_t nullChannels, co
             pointers.push_back(none ? nullptr : channel.data());
         }
         instances[m]->process(pointers.data(), frames, time, rate);
+        const std::string claim = instances[m]->falseClaim(pointers.data(), frames);
+        if (!claim.empty()) {
+            what = (m == 0 ? "the first module: " : "the second module: ") + claim;
+            return false;
+        }
     }
     for (int32_t c = 0; c < channels; ++c) {
         const std::vector<float>& a = buffers[0][static_cast<size_t>(c)];

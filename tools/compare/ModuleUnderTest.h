@@ -78,6 +78,9 @@ public:
     // channels, some of them null; time is null when the host withholds it.
     virtual Answer sendMidi(const std::vector<MidiEvent>& events) = 0;
     virtual void process(float* const* outputs, int32_t frames, const Transport* time, double rate) = 0;
+    // What the last block told the host of its outputs that their samples
+    // belie (a channel flagged silent that is not); empty when nothing.
+    virtual std::string falseClaim(float* const* /*outputs*/, int32_t /*frames*/) const { return {}; }
     // Whether the instance plays to this transport as the VST 2.4 module
     // does; a session whose next block it would not ends there, as for
     // kNotExpressible.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "tools/compare/Vst3Module.h"
 
@@ -264,6 +265,26 @@ void Vst3Instance::process(float* const* outputs, int32_t frames, const Transpor
         context.timeSigDenominator = 4;
     }
     instance->processInto(outputs, frames);
+}
+
+std::string Vst3Instance::falseClaim(float* const* outputs, int32_t frames) const {
+    if (frames < 1) return {};
+    for (int b = 0; b < 2; ++b) {
+        const uint64_t flags = instance->silenceFlags[b];
+        if (flags == host::vst3::Vst3Instance::kFlagsLeftAlone) continue;  // a module that says nothing
+        if (flags >> 2 != 0) return "bus " + std::to_string(b) + " flags channels it does not have";
+        for (int c = 0; c < 2; ++c) {
+            const float* channel = outputs[2 * b + c];
+            if ((flags >> c & 1u) == 0 || channel == nullptr) continue;
+            for (int32_t i = 0; i < frames; ++i) {
+                if (channel[i] != 0.0f) {
+                    return "channel " + std::to_string(2 * b + c) + " is flagged silent but holds " +
+                           std::to_string(channel[i]) + " at frame " + std::to_string(i);
+                }
+            }
+        }
+    }
+    return {};
 }
 
 }  // namespace compare::vst3

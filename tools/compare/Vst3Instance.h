@@ -34,6 +34,8 @@ public:
     Answer setActive(bool active) override;
     Answer sendMidi(const std::vector<MidiEvent>& events) override;
     void process(float* const* outputs, int32_t frames, const Transport* time, double rate) override;
+    // A channel the plug-in flagged silent holds a sample that is not zero.
+    std::string falseClaim(float* const* outputs, int32_t frames) const override;
     // The edits not yet sent, handed to the processor in a block of no
     // frames: its cells then hold what a VST 2.4 module's would.
     void sendPending();

@@ -125,8 +125,8 @@ tresult Vst3Instance::processInto(float* const* channels, int32_t numFrames) {
     data.outputParameterChanges = &outputChanges;
     data.inputEvents = &events;
     data.processContext = sendsContext ? &context : nullptr;
-    // Flags the plug-in leaves alone read as not silent.
-    for (AudioBusBuffers& bus : buses) bus.silenceFlags = 0x5A5A5A5A5A5A5A5Aull;
+    // Flags the plug-in leaves alone are told apart from any it writes.
+    for (AudioBusBuffers& bus : buses) bus.silenceFlags = kFlagsLeftAlone;
     const tresult result = processor->process(data);
     for (int b = 0; b < 2; ++b) silenceFlags[b] = buses[b].silenceFlags;
     changes.clear();

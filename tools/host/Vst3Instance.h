@@ -56,7 +56,8 @@ public:
     IUnitInfo* unitInfo = nullptr;
     ParameterChanges changes;
     // What the plug-in reported in the last block: its changes, and each
-    // output bus's silence flags.
+    // output bus's silence flags, kFlagsLeftAlone where it wrote none.
+    static constexpr uint64_t kFlagsLeftAlone = 0x5A5A5A5A5A5A5A5Aull;
     ParameterChanges outputChanges;
     uint64_t silenceFlags[2] = {};
     EventList events;
