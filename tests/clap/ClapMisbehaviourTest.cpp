@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -139,6 +141,17 @@ TEST(ClapMisbehaviour, CallsInTheWrongStateAreRefusedOrHarmless) {
              EXPECT_EQ(c.processBlock(5000), CLAP_PROCESS_CONTINUE);
              EXPECT_TRUE(allFinite(c.outputs[0], 5000));
          }},
+        {"a record that is not one of ours handed back",
+         [](ClapInstance& c) {
+             ASSERT_TRUE(c.start(44100.0, 64));
+             const clap_plugin_t* ours = c.plugin;
+             clap_plugin_t other = *ours;
+             other.init = [](const clap_plugin_t*) { return true; };
+             c.plugin = &other;
+             EXPECT_EQ(c.processBlock(64), CLAP_PROCESS_ERROR);
+             c.plugin = ours;
+             EXPECT_EQ(c.processBlock(64), CLAP_PROCESS_CONTINUE);
+         }},
         {"destroyed while processing", [](ClapInstance& c) { ASSERT_TRUE(c.start(44100.0, 64)); }},
     };
     for (const Case& test : cases) {
@@ -187,6 +200,24 @@ TEST(ClapMisbehaviour, FewerPortsOrChannelsGetWhatTheyAskedFor) {
             if (first == 7000) clap.events.addNoteOn(3, 36, 0.5);
         });
     };
+    // A port's channel count holds, whatever its array holds past it.
+    {
+        ClapInstance clap(clapModule());
+        playable(clap);
+        clap.channelsPerPort = 1;
+        ASSERT_TRUE(clap.start(44100.0, 256));
+        Channels host(4, std::vector<float>(256, std::numeric_limits<float>::quiet_NaN()));
+        float* channels[4] = {host[0].data(), host[1].data(), host[2].data(), host[3].data()};
+        clap.events.addNoteOn(0, 36, 1.0);
+        EXPECT_EQ(clap.processInto(channels, 256), CLAP_PROCESS_CONTINUE);
+        EXPECT_GT(peak(host[0]), 0.01);
+        EXPECT_GT(peak(host[2]), 0.01);
+        for (const int untouched : {1, 3}) {
+            EXPECT_TRUE(
+                std::all_of(host[untouched].begin(), host[untouched].end(), [](float x) { return std::isnan(x); }))
+                << "channel " << untouched;
+        }
+    }
     const Channels full = render({2, 2});
     EXPECT_GT(peak(full[0]), 0.01);
     EXPECT_GT(peak(full[2]), 0.01);
