@@ -2,6 +2,7 @@
 
 #include "clap/Extensions.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "clap/Descriptor.h"
@@ -15,8 +16,22 @@ namespace mpc::clap {
 
 namespace {
 
+bool pluginInit(const PluginRecord* plugin);
+ProcessStatus pluginProcess(const PluginRecord* plugin, const Process* process);
+
+// Only the fields that tell our records apart are read, as every block
+// comes through here.
 Instance* instanceOf(const PluginRecord* plugin) {
-    return Instance::of(plugin);
+    if (plugin == nullptr) return nullptr;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(plugin);
+    void* data = nullptr;
+    decltype(PluginRecord::init) init = nullptr;
+    decltype(PluginRecord::process) process = nullptr;
+    std::memcpy(&data, bytes + offsetof(PluginRecord, pluginData), sizeof data);
+    std::memcpy(&init, bytes + offsetof(PluginRecord, init), sizeof init);
+    std::memcpy(&process, bytes + offsetof(PluginRecord, process), sizeof process);
+    if (data == nullptr || init != pluginInit || process != pluginProcess) return nullptr;
+    return static_cast<Instance*>(data);
 }
 
 bool pluginInit(const PluginRecord* plugin) {
@@ -215,8 +230,8 @@ PluginRecord pluginRecordFor(Instance* instance) {
                         pluginOnMainThread};
 }
 
-bool isOurRecord(const PluginRecord& record) {
-    return record.pluginData != nullptr && record.init == pluginInit && record.process == pluginProcess;
+Instance* instanceOfRecord(const PluginRecord* record) {
+    return instanceOf(record);
 }
 
 }  // namespace mpc::clap

@@ -11,7 +11,7 @@ class Instance;
 
 // The record of a new instance, its data pointing at the instance.
 PluginRecord pluginRecordFor(Instance* instance);
-// Whether a record is one pluginRecordFor made.
-bool isOurRecord(const PluginRecord& record);
+// The instance of a record pluginRecordFor made; null for any other record.
+Instance* instanceOfRecord(const PluginRecord* record);
 
 }  // namespace mpc::clap

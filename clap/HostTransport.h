@@ -10,9 +10,9 @@
 
 namespace mpc::clap {
 
-// What a record means, in quarter notes: the format counts its beats and
-// tempo in quarter notes whatever the meter. Fields whose flag is clear are
-// left out, whatever they hold.
-HostPosition hostPositionOf(const TransportEvent& record, double sampleRate);
+// What a host's record means, in quarter notes: the format counts its beats
+// and tempo in quarter notes whatever the meter. Fields whose flag is clear
+// are left out, whatever they hold; only the fields used are read.
+HostPosition hostPositionOf(const TransportEvent* record, double sampleRate);
 
 }  // namespace mpc::clap

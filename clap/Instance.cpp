@@ -7,6 +7,7 @@
 #include "clap/Instance.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -41,17 +42,21 @@ bool readEvent(const EventHeader* header, T& event) {
 Instance::Instance(const HostRecord* hostRecord)
     : record_(pluginRecordFor(this)), host(hostRecord), object(createPlugin()), loop(madePlugin(object)) {
     if (object->numOutputs > kMaxChannels) throw std::runtime_error("more outputs than the instance holds");
+    for (const AudioBus& bus : object->outputBuses) {
+        if (numPorts == kMaxChannels || bus.firstChannel < 0 || bus.channels < 0 ||
+            bus.firstChannel + bus.channels > object->numOutputs) {
+            throw std::runtime_error("an output bus the instance cannot hold");
+        }
+        portChannels[numPorts++] =
+            PortChannels{static_cast<uint32_t>(bus.firstChannel), static_cast<uint32_t>(bus.channels)};
+    }
     loop.reserveSpare(kSpareFrames);
 }
 
 Instance::~Instance() = default;
 
 Instance* Instance::of(const PluginRecord* record) {
-    if (record == nullptr) return nullptr;
-    PluginRecord copy;
-    std::memcpy(&copy, record, sizeof copy);
-    if (!isOurRecord(copy)) return nullptr;
-    return static_cast<Instance*>(copy.pluginData);
+    return instanceOfRecord(record);
 }
 
 // The host's extensions are asked for here, where the format first allows it.
@@ -179,67 +184,93 @@ void Instance::value(SegmentLoop* segments, uint32_t frame, const ParamValueEven
 // not give, so that a list that claims more than it holds cannot stall the
 // call. Without a loop (a flush) only parameter values count.
 void Instance::readEvents(const InputEvents* in, uint32_t numFrames, SegmentLoop* segments) {
+    InputEvents list{};
+    readList(in, list, eventCount(in, list), numFrames, segments);
+}
+
+uint32_t Instance::eventCount(const InputEvents* in, InputEvents& list) {
+    if (in == nullptr) return 0;
+    std::memcpy(&list, in, sizeof list);
+    const uint32_t count = list.size != nullptr && list.get != nullptr ? list.size(in) : 0;
+    return count < kMaxEventsRead ? count : kMaxEventsRead;
+}
+
+void Instance::readList(const InputEvents* in, const InputEvents& list, uint32_t count, uint32_t numFrames,
+                        SegmentLoop* segments) {
     numMidi = 0;
     numPoints = 0;
     numHeld = 0;
     heldFed = 0;
-    if (in != nullptr) {
-        InputEvents list;
-        std::memcpy(&list, in, sizeof list);
-        const uint32_t count = list.size != nullptr && list.get != nullptr ? list.size(in) : 0;
-        const uint32_t limit = count < kMaxEventsRead ? count : kMaxEventsRead;
-        for (uint32_t i = 0; i < limit; ++i) {
-            const EventHeader* at = list.get(in, i);
-            if (at == nullptr) break;
-            EventHeader header;
-            std::memcpy(&header, at, sizeof header);
-            if (header.spaceId != kCoreEventSpace) continue;
-            // Past the call's end: at its last frame (a value, after it).
-            const uint32_t frame = header.time < numFrames ? header.time : (numFrames > 0 ? numFrames - 1 : 0);
-            if (header.type == kEventParamValue) {
-                ParamValueEvent event;
-                if (readEvent(at, event)) value(segments, header.time < numFrames ? frame : numFrames, event);
-                continue;
-            }
-            if (segments == nullptr) continue;
-            if (header.type == kEventNoteOn) {
-                NoteEvent note;
-                if (readEvent(at, note) && startsANote(note)) hold(noteOn(note, frame));
-            } else if (header.type == kEventMidi) {
-                MidiEvent event;
-                if (readEvent(at, event) && event.portIndex == 0) hold(midiMessage(event, frame));
-            } else if (header.type == kEventTransport) {
-                TransportEvent event;
-                if (!readEvent(at, event)) continue;
-                feedHeld(*segments, frame);
-                segments->position(static_cast<int32_t>(frame), hostPositionOf(event, object->sampleRate()));
-            }
+    for (uint32_t i = 0; i < count; ++i) {
+        const EventHeader* at = list.get(in, i);
+        if (at == nullptr) break;
+        EventHeader header;
+        std::memcpy(&header, at, sizeof header);
+        if (header.spaceId != kCoreEventSpace) continue;
+        // Past the call's end: at its last frame (a value, after it).
+        const uint32_t frame = header.time < numFrames ? header.time : (numFrames > 0 ? numFrames - 1 : 0);
+        if (header.type == kEventParamValue) {
+            ParamValueEvent event;
+            if (readEvent(at, event)) value(segments, header.time < numFrames ? frame : numFrames, event);
+            continue;
+        }
+        if (segments == nullptr) continue;
+        if (header.type == kEventNoteOn) {
+            NoteEvent note;
+            if (readEvent(at, note) && startsANote(note)) hold(noteOn(note, frame));
+        } else if (header.type == kEventMidi) {
+            MidiEvent event;
+            if (readEvent(at, event) && event.portIndex == 0) hold(midiMessage(event, frame));
+        } else if (header.type == kEventTransport) {
+            uint32_t size = 0;
+            std::memcpy(&size, at, sizeof size);
+            if (size < sizeof(TransportEvent)) continue;
+            feedHeld(*segments, frame);
+            segments->position(static_cast<int32_t>(frame),
+                               hostPositionOf(reinterpret_cast<const TransportEvent*>(at), object->sampleRate()));
         }
     }
     if (segments != nullptr) feedHeld(*segments, UINT32_MAX);
 }
 
 // The host's output channels, each port a bus of the plug-in's; null where
-// it gave none.
+// it gave none. Only the fields used are read.
 void Instance::findOutputs(const Process& process) {
-    for (float*& channel : hostOutputs) channel = nullptr;
-    if (process.audioOutputs == nullptr) return;
-    const uint32_t declared = static_cast<uint32_t>(object->outputBuses.size());
-    const uint32_t ports = process.audioOutputsCount < declared ? process.audioOutputsCount : declared;
     unsigned char* records = reinterpret_cast<unsigned char*>(process.audioOutputs);
-    for (uint32_t p = 0; p < ports; ++p) {
-        unsigned char* at = records + static_cast<size_t>(p) * sizeof(AudioBuffer);
-        AudioBuffer buffer;
-        std::memcpy(&buffer, at, sizeof buffer);
-        const uint64_t notConstant = 0;
-        std::memcpy(at + offsetof(AudioBuffer, constantMask), &notConstant, sizeof notConstant);
-        if (buffer.data32 == nullptr) continue;
-        const AudioBus& bus = object->outputBuses[p];
-        const uint32_t room = static_cast<uint32_t>(bus.channels);
-        const uint32_t channels = buffer.channelCount < room ? buffer.channelCount : room;
-        for (uint32_t c = 0; c < channels; ++c) {
-            std::memcpy(&hostOutputs[bus.firstChannel + static_cast<int32_t>(c)], buffer.data32 + c, sizeof(float*));
+    uint32_t ports = records == nullptr ? 0 : process.audioOutputsCount;
+    if (ports > numPorts) ports = numPorts;
+    for (uint32_t p = 0; p < numPorts; ++p) {
+        const PortChannels& port = portChannels[p];
+        float** data = nullptr;
+        uint32_t given = 0;
+        if (p < ports) {
+            const unsigned char* at = records + static_cast<size_t>(p) * sizeof(AudioBuffer);
+            std::memcpy(&data, at + offsetof(AudioBuffer, data32), sizeof data);
+            std::memcpy(&given, at + offsetof(AudioBuffer, channelCount), sizeof given);
         }
+        if (data == nullptr) given = 0;
+        for (uint32_t c = 0; c < port.count; ++c) {
+            float* channel = nullptr;
+            if (c < given) std::memcpy(&channel, data + c, sizeof channel);
+            hostOutputs[port.first + c] = channel;
+        }
+    }
+}
+
+// Every port's constant mask, written on every path of a call that came with
+// frames: the channels the plug-in reported all zeros for the whole call are
+// constant; where it said nothing, none is. A channel the host gave no buffer
+// may be marked too, which tells it nothing.
+void Instance::markConstant(const Process& process, uint32_t silent) {
+    unsigned char* records = reinterpret_cast<unsigned char*>(process.audioOutputs);
+    if (records == nullptr) return;
+    if (process.framesCount == 0) silent = 0;
+    const uint32_t ports = process.audioOutputsCount < numPorts ? process.audioOutputsCount : numPorts;
+    for (uint32_t p = 0; p < ports; ++p) {
+        const PortChannels& port = portChannels[p];
+        const uint64_t constant = (silent >> port.first) & ((1u << port.count) - 1u);
+        std::memcpy(records + static_cast<size_t>(p) * sizeof(AudioBuffer) + offsetof(AudioBuffer, constantMask),
+                    &constant, sizeof constant);
     }
 }
 
@@ -255,26 +286,42 @@ ProcessStatus Instance::process(const Process* hostProcess) {
     std::memcpy(&data, hostProcess, sizeof data);
     findOutputs(data);
     const uint32_t numFrames = data.framesCount;
-    if (numFrames > static_cast<uint32_t>(INT32_MAX)) return kProcessError;
-    if (!active.load() || !processing.load()) {
-        silence(numFrames);
+    if (numFrames > static_cast<uint32_t>(INT32_MAX)) {
+        markConstant(data, 0);
         return kProcessError;
     }
+    if (!active.load() || !processing.load()) {
+        silence(numFrames);
+        markConstant(data, ~0u);
+        return kProcessError;
+    }
+    object->silentThroughCall = ~0u;
+    bool done = false;
+    if (data.transport != nullptr) {
+        const HostPosition position = hostPositionOf(data.transport, object->sampleRate());
+        done = render(data, &position);
+    } else {
+        // No transport: free-running, the pattern still and notes playing.
+        loop.transport().reset();
+        done = render(data, nullptr);
+    }
+    // A call that failed was silenced whole.
+    markConstant(data, done ? object->silentThroughCall : ~0u);
+    if (!editorEdits.empty()) editorEdits.send(data.outEvents);
+    return done ? kProcessContinue : kProcessError;
+}
+
+bool Instance::render(const Process& data, const HostPosition* position) {
+    InputEvents list;
+    const uint32_t numEvents = eventCount(data.inEvents, list);
+    const int32_t frames = static_cast<int32_t>(data.framesCount);
+    if (numEvents == 0) return loop.runWhole(nullptr, hostOutputs, frames, position);
     // Values reach the cells in the host's own floating-point mode, as a VST
     // 2.4 host's parameter calls do; the block runner sets the blocks'.
-    const bool done = loop.run(nullptr, hostOutputs, static_cast<int32_t>(numFrames), [&](SegmentLoop& segments) {
-        if (data.transport != nullptr) {
-            TransportEvent record;
-            std::memcpy(&record, data.transport, sizeof record);
-            segments.position(0, hostPositionOf(record, object->sampleRate()));
-        } else {
-            // No transport: free-running, the pattern still and notes playing.
-            segments.transport().reset();
-        }
-        readEvents(data.inEvents, numFrames, &segments);
+    return loop.run(nullptr, hostOutputs, frames, [&](SegmentLoop& segments) {
+        if (position != nullptr) segments.position(0, *position);
+        readList(data.inEvents, list, numEvents, data.framesCount, &segments);
     });
-    editorEdits.send(data.outEvents);
-    return done ? kProcessContinue : kProcessError;
 }
 
 }  // namespace mpc::clap

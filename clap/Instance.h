@@ -85,11 +85,18 @@ private:
     // The call's events in their order: values and positions to the loop at
     // their frames, MIDI held until the values at its frame are in.
     void readEvents(const InputEvents* in, uint32_t numFrames, SegmentLoop* loop);
+    // The call's blocks from its first position (none: null).
+    bool render(const Process& data, const HostPosition* position);
+    // The events the list holds, at most kMaxEventsRead; list is its record.
+    uint32_t eventCount(const InputEvents* in, InputEvents& list);
+    void readList(const InputEvents* in, const InputEvents& list, uint32_t count, uint32_t numFrames,
+                  SegmentLoop* loop);
     void value(SegmentLoop* loop, uint32_t frame, const ParamValueEvent& event);
     void hold(const MidiMessage& message);
     void feedHeld(SegmentLoop& loop, uint32_t beforeFrame);
     void findOutputs(const Process& process);
     void silence(uint32_t numFrames);
+    void markConstant(const Process& process, uint32_t silent);
     void tellHostValuesChanged();
 
     PluginRecord record_;
@@ -112,6 +119,13 @@ private:
     int32_t numMidi = 0;
     int32_t numPoints = 0;
     float* hostOutputs[kMaxChannels] = {};
+    // Each output port's channels among hostOutputs, from the plug-in's buses.
+    struct PortChannels {
+        uint32_t first;
+        uint32_t count;
+    };
+    PortChannels portChannels[kMaxChannels] = {};
+    uint32_t numPorts = 0;
 };
 
 }  // namespace mpc::clap

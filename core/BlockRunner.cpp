@@ -24,6 +24,41 @@ bool isInput(const float* channel, float* const* inputs, int32_t numInputs) {
     return false;
 }
 
+// The fields runBlock sets one by one, in the record's order: a field added
+// to the record fails here until it is set there too.
+struct ContextFields {
+    float** inputs;
+    float** outputs;
+    int32_t counts[3];
+    const MidiMessage* events;
+    int32_t numEvents;
+    double sampleRate;
+    bool flags[6];
+    double positions[6];
+    int32_t timeSignature[2];
+};
+static_assert(sizeof(ContextFields) == sizeof(ProcessContext) &&
+                  offsetof(ContextFields, timeSignature) == offsetof(ProcessContext, timeSigNumerator),
+              "runBlock sets every field of the context");
+
+// Every transport field as a host that gives none leaves it.
+void clearTransport(ProcessContext& context) {
+    context.hasTransport = false;
+    context.playing = false;
+    context.recording = false;
+    context.looping = false;
+    context.tempoValid = false;
+    context.ppqValid = false;
+    context.tempo = 0.0;
+    context.ppqPosition = 0.0;
+    context.barStartPpq = 0.0;
+    context.loopStartPpq = 0.0;
+    context.loopEndPpq = 0.0;
+    context.samplePosition = 0.0;
+    context.timeSigNumerator = 0;
+    context.timeSigDenominator = 0;
+}
+
 }  // namespace
 
 void BlockHost::sendMidi(const MidiMessage*, int32_t) {}
@@ -41,8 +76,9 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     }
     sortByFrame(block.midi, numMidi);
 
-    ProcessContext context{};
-    host.fillTransport(context);
+    // Field by field: the whole record cleared at once is a library call
+    // that costs more than the rest of an idle block's steps here.
+    ProcessContext context;
     context.inputs = block.inputs;
     context.outputs = block.outputs;
     context.numInputs = plugin.numInputs;
@@ -51,6 +87,8 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     context.events = block.midi;
     context.numEvents = numMidi;
     context.sampleRate = plugin.sampleRate();
+    clearTransport(context);
+    host.fillTransport(context);
 
     if (!plugin.writesEveryOutput) clearOutputs(plugin, block.inputs, block.outputs, numFrames);
 

@@ -33,9 +33,9 @@ struct Block {
 // The adapter's side of a block.
 class BlockHost {
 public:
-    // Fills the context's transport fields; everything else in the context is
-    // still zero. Runs after startBlock and the MIDI step, before the outputs
-    // are cleared.
+    // Fills the context's transport fields, which are still zero (false);
+    // the block's own fields are already set. Runs after startBlock and the
+    // MIDI step, before the outputs are cleared.
     virtual void fillTransport(ProcessContext& context) = 0;
 
     // The MIDI that process wrote, still inside the block's floating-point

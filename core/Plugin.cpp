@@ -43,14 +43,13 @@ void Plugin::activate() {
     reset();
 }
 
-void Plugin::startBlock(int32_t numFrames) {
+void Plugin::catchUp(int32_t numFrames) {
     if (!prepared) {
         prepare(rate, largestBlock > 0 ? largestBlock : numFrames);
         prepared = true;
     }
     // Full barriers on both sides: every value stored before the request is seen.
     if (resetPending.exchange(false, std::memory_order_seq_cst)) reset();
-    if (numFrames > largestBlock) largestBlock = numFrames;
 }
 
 }  // namespace mpc

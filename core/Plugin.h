@@ -117,7 +117,12 @@ public:
     void setMaxBlockSize(int32_t frames);
     void activate();
     void deactivate() {}
-    void startBlock(int32_t numFrames);
+    void startBlock(int32_t numFrames) {
+        // The request is only looked at here, and taken (a full barrier) in
+        // the rare block that finds one.
+        if (!prepared || resetPending.load(std::memory_order_relaxed)) catchUp(numFrames);
+        if (numFrames > largestBlock) largestBlock = numFrames;
+    }
     void requestReset() { resetPending.store(true, std::memory_order_release); }
     double sampleRate() const { return rate; }
     // The largest block announced by the host or seen in a block.
@@ -212,6 +217,8 @@ protected:
 
 private:
     void storeNormalized(int32_t index, float normalized);
+    // startBlock's preparation and reset, where one is due.
+    void catchUp(int32_t numFrames);
 
     // Unsynchronised: host threads write these (the rate, the largest block,
     // activation) and the audio thread reads them and grows the largest

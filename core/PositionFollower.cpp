@@ -8,21 +8,6 @@ namespace mpc {
 
 namespace {
 
-// A meter or tempo figure the arithmetic can use.
-bool usable(double value) {
-    return value > 0.0 && value <= 1.0e6;
-}
-
-double framesNow(const PositionFollower& f) {
-    return f.anchorFrame + static_cast<double>(f.elapsed) * f.speed;
-}
-
-// A host's frame within this of the count's frames runs on with them: a
-// frame that passed through a float is off by up to a step of that float.
-bool runsOn(double sent, double counted) {
-    return std::fabs(sent - counted) <= 0.5 + std::fabs(counted) * 0x1p-22;
-}
-
 // A figure a host rounded: a whole number of 1/15360 beat, which every tick
 // grid of these hosts divides (to within the fixed point of a format that
 // carries beats in 2^31ths), or the value of a float.
@@ -36,7 +21,7 @@ bool looksRounded(double beats) {
 // The current count becomes the anchor that later frames count from.
 void reanchor(PositionFollower& f, double sampleRate) {
     f.anchorQuarters = quarterNotesNow(f, sampleRate);
-    f.anchorFrame = framesNow(f);
+    f.anchorFrame = framesCounted(f);
     f.elapsed = 0;
 }
 
@@ -46,33 +31,25 @@ void resetFollower(PositionFollower& follower) {
     follower = PositionFollower();
 }
 
-double quarterTempo(const PositionFollower& f) {
-    return f.tempoKnown ? f.beatsPerMinute * 4.0 / f.beatUnit : 120.0;
-}
-
-double quarterNotesNow(const PositionFollower& f, double sampleRate) {
-    return f.anchorQuarters + static_cast<double>(f.elapsed) * f.speed * quarterTempo(f) / (60.0 * sampleRate);
-}
-
 void followPositionFully(PositionFollower& f, const HostPosition& p, double sampleRate) {
     // The frames so far count at the old speed and tempo.
     reanchor(f, sampleRate);
     const PositionFollower before = f;
     f.known = true;
     if (p.hasSpeed && std::isfinite(p.speed)) f.speed = p.speed;
-    if (p.hasBeatsPerMinute && usable(p.beatsPerMinute)) {
+    if (p.hasBeatsPerMinute && usableFigure(p.beatsPerMinute)) {
         f.beatsPerMinute = p.beatsPerMinute;
         f.tempoKnown = true;
     }
-    if (p.hasBeatUnit && usable(p.beatUnit)) f.beatUnit = p.beatUnit;
-    if (p.hasBeatsPerBar && usable(p.beatsPerBar)) {
+    if (p.hasBeatUnit && usableFigure(p.beatUnit)) f.beatUnit = p.beatUnit;
+    if (p.hasBeatsPerBar && usableFigure(p.beatsPerBar)) {
         f.beatsPerBar = p.beatsPerBar;
         f.meterKnown = true;
     }
     const bool frameGiven = p.hasFrame && std::isfinite(p.frame);
     // A frame that jumps is a relocation; without frames nothing tells one.
-    const bool frameRunsOn = !frameGiven || !before.frameKnown || runsOn(p.frame, before.anchorFrame);
-    const bool frameConfirms = frameGiven && before.frameKnown && frameRunsOn;
+    const bool runsOn = !frameGiven || !before.frameKnown || frameRunsOn(p.frame, before.anchorFrame);
+    const bool frameConfirms = frameGiven && before.frameKnown && runsOn;
     if (frameGiven) {
         f.anchorFrame = p.frame;
         f.frameKnown = true;
@@ -90,7 +67,7 @@ void followPositionFully(PositionFollower& f, const HostPosition& p, double samp
         // No musical position: the count goes on, but a tempo, meter or speed
         // that changed meanwhile, or a frame that jumped, leaves it unconfirmed
         // until the next position.
-        f.countConfirmed = before.countConfirmed && frameRunsOn && f.speed == before.speed &&
+        f.countConfirmed = before.countConfirmed && runsOn && f.speed == before.speed &&
                            f.beatsPerMinute == before.beatsPerMinute && f.beatUnit == before.beatUnit &&
                            f.beatsPerBar == before.beatsPerBar;
         return;
@@ -98,7 +75,7 @@ void followPositionFully(PositionFollower& f, const HostPosition& p, double samp
     const double quartersPerBeat = 4.0 / f.beatUnit;
     const double sent = beats * quartersPerBeat;
     // Only a position that carries its tempo says that the tempo held.
-    const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
+    const bool tempoGiven = p.hasBeatsPerMinute && usableFigure(p.beatsPerMinute);
     f.positionKnown = true;
     f.countConfirmed = tempoGiven;
     // Not playing forwards, a position is neither steady nor taken from the
@@ -114,7 +91,7 @@ void followPositionFully(PositionFollower& f, const HostPosition& p, double samp
     const bool steady = before.positionKnown && before.countConfirmed && before.speed > 0.0 &&
                         f.speed == before.speed && tempoGiven && before.tempoKnown &&
                         f.beatsPerMinute == before.beatsPerMinute && f.beatUnit == before.beatUnit &&
-                        f.beatsPerBar == before.beatsPerBar && frameRunsOn;
+                        f.beatsPerBar == before.beatsPerBar && runsOn;
     const double off = sent - before.anchorQuarters;
     if (steady && std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
         f.anchorQuarters = sent;
@@ -141,70 +118,6 @@ void followPositionFully(PositionFollower& f, const HostPosition& p, double samp
             f.anchorQuarters = p.frame / framesPerQuarter;
         }
     }
-}
-
-namespace {
-
-// The two positions nearly every block brings, in fewer steps than the full
-// path takes and to the same bits: a beat and a frame while not playing
-// forwards (the new anchor at once), and a beat and a frame that runs on at
-// the tempo, meter and speed of a confirmed count. Anything else is left to
-// the full path.
-bool followSteadily(PositionFollower& f, const HostPosition& p, double sampleRate) {
-    if (!(p.hasBeat && p.hasFrame && std::isfinite(p.beat) && std::isfinite(p.frame))) return false;
-    const double speed = p.hasSpeed && std::isfinite(p.speed) ? p.speed : f.speed;
-    const bool tempoGiven = p.hasBeatsPerMinute && usable(p.beatsPerMinute);
-    if (!(speed > 0.0)) {
-        // Nothing from before counts but the figures this position leaves out.
-        f.known = true;
-        f.speed = speed;
-        if (tempoGiven) {
-            f.beatsPerMinute = p.beatsPerMinute;
-            f.tempoKnown = true;
-        }
-        if (p.hasBeatUnit && usable(p.beatUnit)) f.beatUnit = p.beatUnit;
-        if (p.hasBeatsPerBar && usable(p.beatsPerBar)) {
-            f.beatsPerBar = p.beatsPerBar;
-            f.meterKnown = true;
-        }
-        f.anchorFrame = p.frame;
-        f.frameKnown = true;
-        f.positionKnown = true;
-        f.countConfirmed = tempoGiven;
-        f.anchorQuarters = p.beat * (4.0 / f.beatUnit);
-        f.elapsed = 0;
-        return true;
-    }
-    const bool steady = f.positionKnown && f.countConfirmed && f.frameKnown && f.tempoKnown && speed == f.speed &&
-                        tempoGiven && p.beatsPerMinute == f.beatsPerMinute &&
-                        (!p.hasBeatUnit || p.beatUnit == f.beatUnit) &&
-                        (!p.hasBeatsPerBar || (p.beatsPerBar == f.beatsPerBar && f.meterKnown));
-    if (!steady) return false;
-    const double counted = framesNow(f);
-    if (!runsOn(p.frame, counted)) return false;
-    const double now = quarterNotesNow(f, sampleRate);
-    const double quartersPerBeat = 4.0 / f.beatUnit;
-    const double sent = p.beat * quartersPerBeat;
-    const double off = sent - now;
-    const double framesPerQuarter = 60.0 * sampleRate / quarterTempo(f);
-    if (std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
-        f.anchorQuarters = sent;
-    } else {
-        // The frame confirms the count: a coarse host may lie behind by its grain.
-        const double grainBeats = p.grainBeats > 0.0 && p.grainBeats <= 1.0 ? p.grainBeats : 0.0;
-        const double fine = kRoundingBeats * quartersPerBeat;
-        const bool rounding = off <= fine && off >= -std::fmax(fine, grainBeats * quartersPerBeat);
-        f.anchorQuarters = rounding ? now : sent;
-    }
-    f.anchorFrame = p.frame;
-    f.elapsed = 0;
-    return true;
-}
-
-}  // namespace
-
-void followPosition(PositionFollower& f, const HostPosition& p, double sampleRate) {
-    if (!followSteadily(f, p, sampleRate)) followPositionFully(f, p, sampleRate);
 }
 
 void fillTransport(const PositionFollower& f, ProcessContext& context, double sampleRate) {

@@ -16,6 +16,7 @@
 // without a timebase master does) leaves the pattern still: the context says
 // the transport is not playing, so notes play as when stopped.
 
+#include <cmath>
 #include <cstdint>
 
 #include "core/ProcessContext.h"
@@ -67,9 +68,9 @@ constexpr double kAgreeingFrames = 0.001;
 
 // Nothing known, as before the first position.
 void resetFollower(PositionFollower& follower);
-void followPosition(PositionFollower& follower, const HostPosition& position, double sampleRate);
-// The same without the shortcut for the steady cases: every position through
-// every step. The two give the same bits; the tests hold them to it.
+inline void followPosition(PositionFollower& follower, const HostPosition& position, double sampleRate);
+// The same without the shortcut for steady positions: every position
+// through every step. The two give the same bits; the tests hold them to it.
 void followPositionFully(PositionFollower& follower, const HostPosition& position, double sampleRate);
 inline void advanceFollower(PositionFollower& follower, int64_t frames) {
     follower.elapsed += frames;
@@ -81,8 +82,114 @@ void fillTransport(const PositionFollower& follower, ProcessContext& context, do
 
 // Quarter notes per minute: the tempo counts beats of the beat unit; an
 // unknown tempo counts as 120.
-double quarterTempo(const PositionFollower& follower);
+inline double quarterTempo(const PositionFollower& f) {
+    return f.tempoKnown ? f.beatsPerMinute * 4.0 / f.beatUnit : 120.0;
+}
 // The follower's own count now, in quarter notes.
-double quarterNotesNow(const PositionFollower& follower, double sampleRate);
+inline double quarterNotesNow(const PositionFollower& f, double sampleRate) {
+    return f.anchorQuarters + static_cast<double>(f.elapsed) * f.speed * quarterTempo(f) / (60.0 * sampleRate);
+}
+
+// The steps both paths share, and the shortcut, are defined here so that
+// the fields an adapter always gives alike fold into its block call.
+
+// A meter or tempo figure the arithmetic can use.
+inline bool usableFigure(double value) {
+    return value > 0.0 && value <= 1.0e6;
+}
+// The frame the count has reached.
+inline double framesCounted(const PositionFollower& f) {
+    return f.anchorFrame + static_cast<double>(f.elapsed) * f.speed;
+}
+// A host's frame within this of the count's frames runs on with them: a
+// frame that passed through a float is off by up to a step of that float.
+inline bool frameRunsOn(double sent, double counted) {
+    return std::fabs(sent - counted) <= 0.5 + std::fabs(counted) * 0x1p-22;
+}
+
+// A beat and a frame while playing forwards from a confirmed count at the
+// same tempo, meter and speed, the frame having run on with the count: the
+// beat as sent where it agrees with the count, the count where the beat lies
+// within the host's rounding of it, else the beat.
+inline void countOn(PositionFollower& f, double beat, double frame, double grainBeats, double sampleRate) {
+    const double now = quarterNotesNow(f, sampleRate);
+    const double quartersPerBeat = 4.0 / f.beatUnit;
+    const double sent = beat * quartersPerBeat;
+    const double off = sent - now;
+    const double framesPerQuarter = 60.0 * sampleRate / quarterTempo(f);
+    if (std::fabs(off) * framesPerQuarter <= kAgreeingFrames) {
+        f.anchorQuarters = sent;
+    } else {
+        // The frame confirms the count: a coarse host may lie behind by its grain.
+        const double grain = grainBeats > 0.0 && grainBeats <= 1.0 ? grainBeats : 0.0;
+        const double fine = kRoundingBeats * quartersPerBeat;
+        const bool rounding = off <= fine && off >= -std::fmax(fine, grain * quartersPerBeat);
+        f.anchorQuarters = rounding ? now : sent;
+    }
+    f.anchorFrame = frame;
+    f.elapsed = 0;
+}
+
+// The two positions nearly every block brings, in fewer steps than the full
+// path takes and to the same bits: a beat and a frame while not playing
+// forwards (the new anchor at once), and a beat and a frame that runs on at
+// the tempo, meter and speed of a confirmed count. False, and the follower
+// untouched, for anything else.
+inline bool followSteadily(PositionFollower& f, const HostPosition& p, double sampleRate) {
+    if (!(p.hasBeat && p.hasFrame && std::isfinite(p.beat) && std::isfinite(p.frame))) return false;
+    const double speed = p.hasSpeed && std::isfinite(p.speed) ? p.speed : f.speed;
+    const bool tempoGiven = p.hasBeatsPerMinute && usableFigure(p.beatsPerMinute);
+    if (!(speed > 0.0)) {
+        // Nothing from before counts but the figures this position leaves out.
+        f.known = true;
+        f.speed = speed;
+        if (tempoGiven) {
+            f.beatsPerMinute = p.beatsPerMinute;
+            f.tempoKnown = true;
+        }
+        if (p.hasBeatUnit && usableFigure(p.beatUnit)) f.beatUnit = p.beatUnit;
+        if (p.hasBeatsPerBar && usableFigure(p.beatsPerBar)) {
+            f.beatsPerBar = p.beatsPerBar;
+            f.meterKnown = true;
+        }
+        f.anchorFrame = p.frame;
+        f.frameKnown = true;
+        f.positionKnown = true;
+        f.countConfirmed = tempoGiven;
+        f.anchorQuarters = p.beat * (4.0 / f.beatUnit);
+        f.elapsed = 0;
+        return true;
+    }
+    const bool steady = f.positionKnown && f.countConfirmed && f.frameKnown && f.tempoKnown && speed == f.speed &&
+                        tempoGiven && p.beatsPerMinute == f.beatsPerMinute &&
+                        (!p.hasBeatUnit || p.beatUnit == f.beatUnit) &&
+                        (!p.hasBeatsPerBar || (p.beatsPerBar == f.beatsPerBar && f.meterKnown));
+    if (!steady || !frameRunsOn(p.frame, framesCounted(f))) return false;
+    countOn(f, p.beat, p.frame, p.grainBeats, sampleRate);
+    return true;
+}
+
+// followSteadily for a position whose figures are those of the last one the
+// follower followed: which of speed, tempo, meter and beat unit it gives, their
+// values and its grain; both positions giving a beat (not bars) and a frame,
+// finite. An adapter that knows its host's answer unchanged but for its
+// positions saves the figures' checks so. False, and the follower untouched,
+// where the full path must decide.
+inline bool followBeatAndFrame(PositionFollower& f, double beat, double frame, double grainBeats, double sampleRate) {
+    if (!(f.speed > 0.0)) {
+        f.anchorQuarters = beat * (4.0 / f.beatUnit);
+        f.anchorFrame = frame;
+        f.elapsed = 0;
+        return true;
+    }
+    // The last position confirmed the count where it gave its tempo.
+    if (!f.countConfirmed || !frameRunsOn(frame, framesCounted(f))) return false;
+    countOn(f, beat, frame, grainBeats, sampleRate);
+    return true;
+}
+
+inline void followPosition(PositionFollower& follower, const HostPosition& position, double sampleRate) {
+    if (!followSteadily(follower, position, sampleRate)) followPositionFully(follower, position, sampleRate);
+}
 
 }  // namespace mpc

@@ -84,6 +84,34 @@ void SegmentLoop::begin(float* const* inputs, float* const* outputs, int32_t num
         segmentInputs[static_cast<size_t>(c)] = inputs == nullptr ? nullptr : inputs[c];
 }
 
+bool SegmentLoop::runWhole(float* const* inputs, float* const* outputs, int32_t numFrames,
+                           const HostPosition* position) noexcept {
+    // One block over the host's own channels, or else the loop's steps.
+    bool whole = numInputs == 0 && numFrames > 0 && outputs != nullptr;
+    float** channels = segmentOutputs.data();
+    for (int32_t c = 0; whole && c < numOutputs; ++c) {
+        channels[c] = outputs[c];
+        whole = channels[c] != nullptr;
+    }
+    if (!whole) {
+        return run(inputs, outputs, numFrames, [position](SegmentLoop& loop) {
+            if (position != nullptr) loop.position(0, *position);
+        });
+    }
+    try {
+        if (position != nullptr) hostTransport.apply(*position, plugin.sampleRate());
+        plugin.endChanges();
+        numMidi = 0;
+        runBlock(plugin, Block{nullptr, channels, numFrames, pending, 0, 0}, *this);
+        hostTransport.advance(numFrames);
+        return true;
+    } catch (...) {
+        plugin.endChanges();
+        failBlock(plugin, inputs, outputs, numFrames, numMidi);
+        return false;
+    }
+}
+
 void SegmentLoop::finish() {
     if (callFrames > start) renderTo(callFrames);
     plugin.endChanges();

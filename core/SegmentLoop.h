@@ -66,6 +66,13 @@ public:
         }
     }
 
+    // Audio thread: a call in which the host placed nothing but a position
+    // at its first frame (none where position is null), as most calls are:
+    // what run feeding only that does, in fewer steps where the call is one
+    // block.
+    bool runWhole(float* const* inputs, float* const* outputs, int32_t numFrames,
+                  const HostPosition* position) noexcept;
+
     // Feeding, inside run only.
     void parameter(int32_t frame, int32_t index, float normalized);
     void plainParameter(int32_t frame, int32_t index, float plainValue);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "instrument/TUNDRIX.h"
+#include "instrument/ZeroFill.h"
 
 namespace tundrix {
 
@@ -32,11 +33,7 @@ bool usableSampleRate(double sampleRate) {
 
 void writeSilence(const mpc::ProcessContext& context) {
     if (context.outputs == nullptr || context.numFrames < 1) return;
-    const int32_t channels = std::min(context.numOutputs, kNumOutputs);
-    for (int32_t c = 0; c < channels; ++c) {
-        float* out = context.outputs[c];
-        if (out != nullptr) std::fill(out, out + context.numFrames, 0.0f);
-    }
+    fillZeros(context.outputs, std::min(context.numOutputs, kNumOutputs), context.numFrames);
 }
 
 // Whether a main channel shares samples with a key channel, whose stores
@@ -111,9 +108,10 @@ void TUNDRIX::readBlockCells() {
 
 void TUNDRIX::prepare(double sampleRate, int32_t) {
     dspSampleRate = sampleRate;
+    rateUsable = usableSampleRate(sampleRate);
     fillSineTable(sineTable);
     float coeff = 1.0f;
-    if (usableSampleRate(sampleRate)) {
+    if (rateUsable) {
         voiceTiming = voiceTimingFor(sampleRate);
         const float c = kSmoothingSeconds * static_cast<float>(sampleRate);
         if (c > 1.0f) coeff = 1.0f - expf(-1.0f / c);
@@ -171,11 +169,13 @@ void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
     skipSilence(limiterRest, context.numFrames);
     if (meters.open.load(std::memory_order_acquire) != 0) publishMeters(nullptr, 0);
     keyDelayIndex = (keyDelayIndex + context.numFrames) & (kLookahead - 1);
-    for (int32_t j = 0; j < context.numFrames; ++j) {
-        if (levelGainResting && keyLevelGainResting && mainGateResting) break;
-        advanceUnlessResting(levelGain, levelGainResting);
-        advanceUnlessResting(keyLevelGain, keyLevelGainResting);
-        advanceUnlessResting(mainGate, mainGateResting);
+    if (!(levelGainResting && keyLevelGainResting && mainGateResting)) {
+        for (int32_t j = 0; j < context.numFrames; ++j) {
+            advanceUnlessResting(levelGain, levelGainResting);
+            advanceUnlessResting(keyLevelGain, keyLevelGainResting);
+            advanceUnlessResting(mainGate, mainGateResting);
+            if (levelGainResting && keyLevelGainResting && mainGateResting) break;
+        }
     }
     writeSilence(context);
     reportSilentBus(kMainBus);
@@ -193,7 +193,7 @@ void TUNDRIX::publishMeters(const float* key, int32_t count) {
 }
 
 void TUNDRIX::process(const mpc::ProcessContext& context) {
-    if (!usableSampleRate(dspSampleRate)) {
+    if (!rateUsable) {
         writeSilence(context);
         reportSilentBus(kMainBus);
         reportSilentBus(kKeyBus);
@@ -221,6 +221,12 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
         restBlock(context);
         return;
     }
+    soundBlock(context, clock, silent);
+}
+
+// Kept out of process, so that a rest block pays for none of its frame.
+__attribute__((noinline)) void TUNDRIX::soundBlock(const mpc::ProcessContext& context, const ClockBlock clock,
+                                                   bool silent) {
     wake(limiterRest, limiter);
     keyDelayKnownSilent = false;
     // Ghost holds the gate shut for the whole block: the main pair is the

@@ -61,10 +61,6 @@ void limitSound(LimiterRest& rest, Limiter& limiter, const float* in, float* out
     limitBlock(limiter, in, in, out, out, count);
 }
 
-void skipSilence(LimiterRest& rest, int64_t count) {
-    rest.pending = static_cast<int32_t>((rest.pending + count) & (kLookahead - 1));
-}
-
 void wake(LimiterRest& rest, Limiter& limiter) {
     if (!rest.resting) return;
     if (rest.pending > 0) {

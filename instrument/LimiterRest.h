@@ -23,7 +23,9 @@ void limitSilence(LimiterRest& rest, Limiter& limiter, const float* silence, flo
 void limitSound(LimiterRest& rest, Limiter& limiter, const float* in, float* out, int count);
 
 // Skips count samples of silence; only valid while resting.
-void skipSilence(LimiterRest& rest, int64_t count);
+inline void skipSilence(LimiterRest& rest, int64_t count) {
+    rest.pending = static_cast<int32_t>((rest.pending + count) & (kLookahead - 1));
+}
 
 // Runs the skipped samples and leaves the rest, before the limiter is given
 // sound or new coefficients.

@@ -7,28 +7,18 @@ namespace tundrix {
 
 namespace {
 
-constexpr double kOnStepStart = 0.000001;        // in sixteenths
-constexpr double kSurelyFits = 1099511627776.0;  // 2^40 quarter notes
+constexpr double kOnStepStart = 0.000001;  // in sixteenths
 
 }  // namespace
 
-ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
-    ClockBlock block;
-    block.autoClockActive = clockSwitchOn && context.playing;
-    block.clockTempo = limitClockTempo(context.tempo);
+void TUNDRIX::clockTempoFor(ClockBlock& block, double hostTempo) {
+    block.clockTempo = limitClockTempo(hostTempo);
     if (block.clockTempo != incrementTempo || dspSampleRate != incrementRate) {
         incrementCached = clockIncrement(block.clockTempo, dspSampleRate);
         incrementTempo = block.clockTempo;
         incrementRate = dspSampleRate;
     }
     block.increment = incrementCached;
-    // A position whose step has no 64-bit number counts as no position;
-    // below 2^40 quarter notes every position has one.
-    if (context.ppqValid && (std::fabs(context.ppqPosition) < kSurelyFits || stepFits(context.ppqPosition))) {
-        clockPosition = context.ppqPosition;
-    }
-    if (!block.autoClockActive) lastStep = kNoStep;
-    return block;
 }
 
 bool TUNDRIX::enterStep(const StepLocation& where) {

@@ -50,6 +50,8 @@ enum Bus : int32_t { kMainBus = 0, kKeyBus = 1 };
 constexpr int kNumSteps = 16;
 constexpr int kSineTableSize = 2048;
 constexpr int64_t kNoStep = std::numeric_limits<int64_t>::min();
+// Below this many quarter notes every position's step has a 64-bit number.
+constexpr double kSurelyFits = 1099511627776.0;  // 2^40
 
 // A value formed from one parameter cell, formed again only when the bits
 // of the cell change; the cell itself is still read at every use.
@@ -94,6 +96,7 @@ public:
     bool enterStep(const StepLocation& where);
 
     double dspSampleRate = 44100.0;
+    bool rateUsable = true;  // the voices can run at dspSampleRate
     double clockPosition = 0.0;
     int64_t lastStep = kNoStep;
     ClickNoise noiseState;
@@ -106,6 +109,7 @@ public:
     // The key delay was seen to hold only +0 and has not been written since.
     bool keyDelayKnownSilent = false;
     Limiter limiter;
+    LimiterRest limiterRest;
     Smoother levelGain;
     Smoother keyLevelGain;
     Smoother mainGate;
@@ -146,6 +150,10 @@ private:
     // from the last call's.
     const LimiterCoefficients& limiterSettingsNow(bool& changed);
     void setTarget(Smoother& smoother, bool& resting, float target);
+    // The running clock's tempo and increment; a stopped clock reads
+    // neither, and the increment is formed again only when the tempo or
+    // the rate changed.
+    void clockTempoFor(ClockBlock& block, double hostTempo);
     CellCache driveCache;
     CellCache keyKindCache;
     CellCache swingCache;
@@ -168,10 +176,10 @@ private:
     uint32_t cellWritesSeen = 0;
     bool clockSwitchOn = false;  // the Auto Clock cell, read with the others
     void readBlockCells();
-    LimiterRest limiterRest;
     bool silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const;
     bool keyDelayHoldsSilence();
     void restBlock(const mpc::ProcessContext& context);
+    void soundBlock(const mpc::ProcessContext& context, ClockBlock clock, bool silent);
     bool isOn(Param index) const { return plain(index) >= 0.5f; }
     // The same through a cache on the cell's bits, for the per-block reads.
     bool isOnNow(Param index, CellCache& cache) {
@@ -183,6 +191,21 @@ private:
     float gateTarget();
     void silenceVoices();
 };
+
+// Run at every block, so kept where process can inline it.
+inline ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
+    ClockBlock block{clockSwitchOn && context.playing, 0.0, 0.0};
+    // A position whose step has no 64-bit number counts as no position.
+    if (context.ppqValid && (std::fabs(context.ppqPosition) < kSurelyFits || stepFits(context.ppqPosition))) {
+        clockPosition = context.ppqPosition;
+    }
+    if (!block.autoClockActive) {
+        lastStep = kNoStep;
+        return block;
+    }
+    clockTempoFor(block, context.tempo);
+    return block;
+}
 
 // Called at every sample while the clock runs, so kept where the renderer
 // can inline it.

@@ -6,8 +6,30 @@
 #include <cstring>
 
 #include "core/MidiMessages.h"
+#include "vst/EntryPoint.h"
 #include "vst/HostCalls.h"
 #include "vst/Instance.h"
+#include "vst/TimeAnswer.h"
+
+namespace mpc {
+
+// Here, so that the block call inlines into it. The block is built first: a
+// block that fails reads its channels back from it.
+[[gnu::flatten]] void processReplacingCallback(EffectRecord* effect, float** inputs, float** outputs,
+                                               int32_t numFrames) {
+    vst::Instance* instance = effect == nullptr ? nullptr : static_cast<vst::Instance*>(effect->object);
+    if (instance == nullptr || numFrames < 1) return;
+    Block block;
+    block.inputs = inputs, block.outputs = outputs, block.numFrames = numFrames;
+    block.midi = instance->midiIn, block.numMidi = instance->numMidiIn, block.firstFrame = 0;
+    try {
+        instance->runHostBlock(block);
+    } catch (...) {
+        failBlock(instance->plugin(), block.inputs, block.outputs, block.numFrames, instance->numMidiIn);
+    }
+}
+
+}  // namespace mpc
 
 namespace mpc::vst {
 
@@ -16,83 +38,38 @@ static_assert(offsetof(OutEventList, more) == sizeof(VstEvents),
 
 namespace {
 
-void setDefaultTransport(ProcessContext& context) {
-    context.hasTransport = false;
-    context.playing = false;
-    context.recording = false;
-    context.looping = false;
-    context.tempoValid = false;
-    context.ppqValid = false;
-    context.tempo = 120.0;
-    context.ppqPosition = 0.0;
-    context.barStartPpq = 0.0;
-    context.loopStartPpq = 0.0;
-    context.loopEndPpq = 0.0;
-    context.samplePosition = 0.0;
-    context.timeSigNumerator = 4;
-    context.timeSigDenominator = 4;
-}
-
-template <typename T>
-T fieldOf(const unsigned char* record, size_t offset) {
-    T value;
-    std::memcpy(&value, record + offset, sizeof value);
-    return value;
-}
-
-// Sets every field setDefaultTransport sets, reading only these fields of
-// the host's answer. A tempo or position that is not a finite number counts
-// as not given.
-void setHostTransport(ProcessContext& context, const unsigned char* info) {
-    const int32_t flags = fieldOf<int32_t>(info, offsetof(VstTimeInfo, flags));
-    const double tempo = fieldOf<double>(info, offsetof(VstTimeInfo, tempo));
-    const double ppqPos = fieldOf<double>(info, offsetof(VstTimeInfo, ppqPos));
-    context.hasTransport = true;
-    context.playing = (flags & kVstTransportPlaying) != 0;
-    context.recording = (flags & kVstTransportRecording) != 0;
-    context.looping = (flags & kVstTransportCycleActive) != 0;
-    context.tempoValid = (flags & kVstTempoValid) != 0 && std::isfinite(tempo);
-    context.tempo = context.tempoValid ? tempo : 120.0;
-    context.ppqValid = (flags & kVstPpqPosValid) != 0 && std::isfinite(ppqPos);
-    context.ppqPosition = context.ppqValid ? ppqPos : 0.0;
-    context.barStartPpq =
-        (flags & kVstBarsValid) != 0 ? fieldOf<double>(info, offsetof(VstTimeInfo, barStartPos)) : 0.0;
-    const bool cycleValid = (flags & kVstCyclePosValid) != 0;
-    context.loopStartPpq = cycleValid ? fieldOf<double>(info, offsetof(VstTimeInfo, cycleStartPos)) : 0.0;
-    context.loopEndPpq = cycleValid ? fieldOf<double>(info, offsetof(VstTimeInfo, cycleEndPos)) : 0.0;
-    context.samplePosition = fieldOf<double>(info, offsetof(VstTimeInfo, samplePos));
-    const bool timeSigValid = (flags & kVstTimeSigValid) != 0;
-    context.timeSigNumerator = timeSigValid ? fieldOf<int32_t>(info, offsetof(VstTimeInfo, timeSigNumerator)) : 4;
-    context.timeSigDenominator = timeSigValid ? fieldOf<int32_t>(info, offsetof(VstTimeInfo, timeSigDenominator)) : 4;
-}
-
-// The answer as the follower reads a host's position: samplePos is the
-// frame, ppqPos the beat in quarter notes.
-HostPosition positionOf(const ProcessContext& context) {
-    HostPosition p;
-    p.hasFrame = true, p.frame = context.samplePosition;
-    p.hasSpeed = true, p.speed = context.playing ? 1.0 : 0.0;
-    p.hasBeat = context.ppqValid, p.beat = context.ppqPosition;
-    p.hasBeatsPerMinute = context.tempoValid, p.beatsPerMinute = context.tempo;
-    p.hasBeatUnit = true, p.beatUnit = 4.0;
-    if (context.timeSigNumerator > 0 && context.timeSigDenominator > 0) {
-        p.hasBeatsPerBar = true;
-        p.beatsPerBar = context.timeSigNumerator * 4.0 / context.timeSigDenominator;
-    }
-    return p;
+// Every transport field of a context.
+void copyTransport(const ProcessContext& from, ProcessContext& to) {
+    to.hasTransport = from.hasTransport;
+    to.playing = from.playing;
+    to.recording = from.recording;
+    to.looping = from.looping;
+    to.tempoValid = from.tempoValid;
+    to.ppqValid = from.ppqValid;
+    to.tempo = from.tempo;
+    to.ppqPosition = from.ppqPosition;
+    to.barStartPpq = from.barStartPpq;
+    to.loopStartPpq = from.loopStartPpq;
+    to.loopEndPpq = from.loopEndPpq;
+    to.samplePosition = from.samplePosition;
+    to.timeSigNumerator = from.timeSigNumerator;
+    to.timeSigDenominator = from.timeSigDenominator;
 }
 
 }  // namespace
 
 void Instance::processBlock(float** inputs, float** outputs, int32_t numFrames) {
+    runHostBlock(Block{inputs, outputs, numFrames, midiIn, numMidiIn, 0});
+}
+
+void Instance::runHostBlock(const Block& block) {
+    blockFrames = block.numFrames;
     audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     object->endChanges();
     // Events that a host places beyond the block play at its last frame in
-    // the order of their frames.
-    const int32_t numMessages = numMidiIn < 0 ? 0 : (numMidiIn > kMaxMidiMessages ? kMaxMidiMessages : numMidiIn);
-    sortByFrame(midiIn, numMessages);
-    blockFrames = numFrames;
-    runBlock(*object, Block{inputs, outputs, numFrames, midiIn, numMessages, 0}, *this);
+    // the order of their frames. handleEvents keeps numMidiIn within the buffer.
+    sortByFrame(midiIn, numMidiIn);
+    runBlock(*object, block, *this);
 }
 
 void Instance::setParameter(int32_t index, float value) {
@@ -105,19 +82,51 @@ void Instance::setParameter(int32_t index, float value) {
 // and the follower's count stands where the host's position is within that
 // rounding of it and samplePos ran on with the blocks. A position the follower
 // takes as sent, as it does each one of a host whose positions are exact, is
-// passed on bit for bit.
+// passed on bit for bit. Most answers differ from the last one only in their
+// positions: those take the other fields as the last one gave them, and the
+// follower need not look at the figures again.
 void Instance::fillTransport(ProcessContext& context) {
-    const unsigned char* timeInfo = askHostTime(host.callback, host.effect);
-    if (timeInfo == nullptr) {
+    const unsigned char* answer = askHostTime(host.callback, host.effect);
+    if (answer == nullptr) {
         setDefaultTransport(context);
-        resetFollower(follower);
+        forgetTransport();
         return;
     }
-    setHostTransport(context, timeInfo);
+    int32_t flags;
+    std::memcpy(&flags, answer + offsetof(VstTimeInfo, flags), sizeof flags);
+    if (!figuresHeld || !sameFigures(heldFigures, answer, flags)) {
+        readAnswerAfresh(context, answer, flags);
+        return;
+    }
+    copyTransport(heldContext, context);
+    readTimePositions(context, answer, flags);
+    // What followBeatAndFrame asks of the last position, for the next block.
+    figuresHeld = context.ppqValid && std::isfinite(context.samplePosition);
+    const double rate = object->sampleRate();
+    if (figuresHeld && followBeatAndFrame(follower, context.ppqPosition, context.samplePosition, 0.0, rate)) {
+        endTransport(context, rate);
+    } else {
+        followFully(context);
+    }
+}
+
+// An answer of other figures than the last one: read whole, followed, and
+// held for the next.
+void Instance::readAnswerAfresh(ProcessContext& context, const unsigned char* answer, int32_t flags) {
+    readTimeAnswer(context, answer);
     const double rate = object->sampleRate();
     followPosition(follower, positionOf(context), rate);
-    if (context.playing && context.ppqValid) context.ppqPosition = quarterNotesNow(follower, rate);
-    advanceFollower(follower, blockFrames);
+    holdFigures(heldFigures, answer, flags);
+    copyTransport(context, heldContext);
+    figuresHeld = context.ppqValid && std::isfinite(context.samplePosition);
+    endTransport(context, rate);
+}
+
+// A position of the held figures that the full path decides.
+void Instance::followFully(ProcessContext& context) {
+    const double rate = object->sampleRate();
+    followPositionFully(follower, positionOf(context), rate);
+    endTransport(context, rate);
 }
 
 void Instance::handleEvents(const VstEvents* events) {

@@ -1,4 +1,5 @@
-// Creation of an instance and the record's parameter and block callbacks.
+// Creation of an instance and the record's parameter callbacks (the block
+// callback is beside the block it runs, in vst/BlockBridge.cpp).
 
 #include "vst/EntryPoint.h"
 
@@ -90,16 +91,6 @@ float getParameterCallback(EffectRecord* effect, int32_t index) {
     } catch (...) {
     }
     return 0.0f;
-}
-
-void processReplacingCallback(EffectRecord* effect, float** inputs, float** outputs, int32_t numFrames) {
-    vst::Instance* instance = instanceOf(effect);
-    if (instance == nullptr || numFrames < 1) return;
-    try {
-        instance->processBlock(inputs, outputs, numFrames);
-    } catch (...) {
-        failBlock(instance->plugin(), inputs, outputs, numFrames, instance->numMidiIn);
-    }
 }
 
 }  // namespace mpc

@@ -9,12 +9,6 @@ intptr_t askHostVersion(HostCallback host) {
     return host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
 }
 
-const unsigned char* askHostTime(HostCallback host, EffectRecord* effect) {
-    if (host == nullptr || effect == nullptr) return nullptr;
-    const intptr_t answer = host(effect, audioMasterGetTime, 0, kTimeRequestFlags, nullptr, 0.0f);
-    return reinterpret_cast<const unsigned char*>(answer);
-}
-
 void sendHostEvents(HostCallback host, EffectRecord* effect, VstEvents* events) {
     if (host == nullptr || effect == nullptr) return;
     host(effect, audioMasterProcessEvents, 0, 0, events, 0.0f);

@@ -24,8 +24,13 @@ constexpr intptr_t kTimeRequestFlags =
 intptr_t askHostVersion(HostCallback host);
 
 // The host's time answer, a VstTimeInfo to be read through memcpy; null
-// when there is no host link or the host gave no answer.
-const unsigned char* askHostTime(HostCallback host, EffectRecord* effect);
+// when there is no host link or the host gave no answer. Asked in every
+// block, so inline.
+inline const unsigned char* askHostTime(HostCallback host, EffectRecord* effect) {
+    if (host == nullptr || effect == nullptr) return nullptr;
+    const intptr_t answer = host(effect, audioMasterGetTime, 0, kTimeRequestFlags, nullptr, 0.0f);
+    return reinterpret_cast<const unsigned char*>(answer);
+}
 
 void sendHostEvents(HostCallback host, EffectRecord* effect, VstEvents* events);
 

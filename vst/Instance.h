@@ -16,6 +16,7 @@
 #include "core/Plugin.h"
 #include "core/PositionFollower.h"
 #include "vst/HostCalls.h"
+#include "vst/TimeAnswer.h"
 #include "vst/abi/EventRecords.h"
 
 namespace mpc::vst {
@@ -39,6 +40,10 @@ public:
 
     // The host's processReplacing: one block, then the MIDI out to the host.
     void processBlock(float** inputs, float** outputs, int32_t numFrames);
+    // The same for a block its caller built of the channels and the
+    // instance's MIDI in (the record's callback, which reads the channels
+    // back from it for a block that fails).
+    void runHostBlock(const Block& block);
     // effProcessEvents: the MIDI events of the list, up to kMaxMidiMessages.
     void handleEvents(const VstEvents* events);
     // MIDI that arrived while processing was off.
@@ -50,7 +55,10 @@ public:
     // Processing is off: no automation is under way.
     void endAutomation() { object->endChanges(); }
     // Processing switched on: the host's transport is read afresh.
-    void forgetTransport() { resetFollower(follower); }
+    void forgetTransport() {
+        resetFollower(follower);
+        figuresHeld = false;
+    }
 
     HostLink host;
     MidiMessage midiIn[kMaxMidiMessages] = {};
@@ -61,6 +69,14 @@ public:
 
 private:
     void fillTransport(ProcessContext& context) override;
+    [[gnu::noinline]] void readAnswerAfresh(ProcessContext& context, const unsigned char* answer, int32_t flags);
+    [[gnu::noinline, gnu::cold]] void followFully(ProcessContext& context);
+    // The block's position while playing is the follower's count, which
+    // then runs on over the block.
+    void endTransport(ProcessContext& context, double sampleRate) {
+        if (context.playing && context.ppqValid) context.ppqPosition = quarterNotesNow(follower, sampleRate);
+        advanceFollower(follower, blockFrames);
+    }
     void sendMidi(const MidiMessage* messages, int32_t count) override;
 
     std::unique_ptr<Plugin> object;
@@ -68,6 +84,12 @@ private:
     std::atomic<std::thread::id> audioThread{};
     // The host's positions through their rounding (audio thread).
     PositionFollower follower;
+    // The figures of the host's last answer and the transport fields it gave,
+    // where the follower's last position came from it with a finite beat
+    // and frame (audio thread).
+    bool figuresHeld = false;
+    TimeFigures heldFigures;
+    ProcessContext heldContext{};
     int32_t blockFrames = 0;
 };
 

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -139,6 +141,17 @@ TEST(ClapMisbehaviour, CallsInTheWrongStateAreRefusedOrHarmless) {
              EXPECT_EQ(c.processBlock(5000), CLAP_PROCESS_CONTINUE);
              EXPECT_TRUE(allFinite(c.outputs[0], 5000));
          }},
+        {"a record that is not one of ours handed back",
+         [](ClapInstance& c) {
+             ASSERT_TRUE(c.start(44100.0, 64));
+             const clap_plugin_t* ours = c.plugin;
+             clap_plugin_t other = *ours;
+             other.init = [](const clap_plugin_t*) { return true; };
+             c.plugin = &other;
+             EXPECT_EQ(c.processBlock(64), CLAP_PROCESS_ERROR);
+             c.plugin = ours;
+             EXPECT_EQ(c.processBlock(64), CLAP_PROCESS_CONTINUE);
+         }},
         {"destroyed while processing", [](ClapInstance& c) { ASSERT_TRUE(c.start(44100.0, 64)); }},
     };
     for (const Case& test : cases) {
@@ -187,6 +200,24 @@ TEST(ClapMisbehaviour, FewerPortsOrChannelsGetWhatTheyAskedFor) {
             if (first == 7000) clap.events.addNoteOn(3, 36, 0.5);
         });
     };
+    // A port's channel count holds, whatever its array holds past it.
+    {
+        ClapInstance clap(clapModule());
+        playable(clap);
+        clap.channelsPerPort = 1;
+        ASSERT_TRUE(clap.start(44100.0, 256));
+        Channels host(4, std::vector<float>(256, std::numeric_limits<float>::quiet_NaN()));
+        float* channels[4] = {host[0].data(), host[1].data(), host[2].data(), host[3].data()};
+        clap.events.addNoteOn(0, 36, 1.0);
+        EXPECT_EQ(clap.processInto(channels, 256), CLAP_PROCESS_CONTINUE);
+        EXPECT_GT(peak(host[0]), 0.01);
+        EXPECT_GT(peak(host[2]), 0.01);
+        for (const int untouched : {1, 3}) {
+            EXPECT_TRUE(
+                std::all_of(host[untouched].begin(), host[untouched].end(), [](float x) { return std::isnan(x); }))
+                << "channel " << untouched;
+        }
+    }
     const Channels full = render({2, 2});
     EXPECT_GT(peak(full[0]), 0.01);
     EXPECT_GT(peak(full[2]), 0.01);
@@ -196,6 +227,43 @@ TEST(ClapMisbehaviour, FewerPortsOrChannelsGetWhatTheyAskedFor) {
             for (uint32_t c = 0; c < layout.channels; ++c) {
                 EXPECT_EQ(part[2 * p + c], full[2 * p + c])
                     << layout.ports << " ports, " << layout.channels << " channels";
+            }
+        }
+    }
+}
+
+// A port's constant mask marks its channels only where the whole block is
+// zeros: both pairs at rest before a hit, the main pair while Ghost holds it
+// shut, neither pair of a block that sounds; also with one channel a port.
+// (A channel the host gave no buffer may be marked: that tells it nothing.)
+TEST(ClapPorts, ConstantMasksMarkOnlyChannelsSilentThroughTheBlock) {
+    constexpr uint32_t kGhost = 2;
+    constexpr uint32_t kFrames = 256;
+    for (const uint32_t channels : {2u, 1u}) {
+        SCOPED_TRACE(channels);
+        ClapInstance clap(clapModule());
+        clap.channelsPerPort = channels;
+        ASSERT_TRUE(clap.start(44100.0, kFrames));
+        const uint64_t all = (1u << channels) - 1u;
+        for (int block = 0; block < 30; ++block) {
+            if (block == 10) clap.events.addNoteOn(0, 36, 1.0);
+            if (block == 20) clap.events.addParam(0, kGhost, 0.0);
+            ASSERT_EQ(clap.processBlock(kFrames), CLAP_PROCESS_CONTINUE);
+            uint64_t masks[2] = {clap.constantMask(0) & all, clap.constantMask(1) & all};
+            for (uint32_t p = 0; p < 2; ++p) {
+                for (uint32_t c = 0; c < channels; ++c) {
+                    const std::vector<float>& out = clap.outputs[2 * p + c];
+                    const bool zeros =
+                        std::all_of(out.begin(), out.begin() + kFrames, [](float x) { return x == 0.0f; });
+                    if ((masks[p] >> c) & 1u) {
+                        EXPECT_TRUE(zeros) << "block " << block << " port " << p;
+                    }
+                }
+            }
+            EXPECT_EQ(masks[0], block < 20 ? all : 0) << "block " << block;
+            // The key is at rest once a block has found it so.
+            if (block > 0) {
+                EXPECT_EQ(masks[1], block < 10 ? all : 0) << "block " << block;
             }
         }
     }

@@ -4,19 +4,28 @@
 // writes a stereo 32-bit float WAV at 48 kHz whose sample n is n / 2^20:
 // played by the host from the song's start, it tells for every recorded
 // sample which song frame the host meant.
-//   tundrix-jack-grid record FRAMES LOCATE FIRST RAMP_PORT PORT...
+//   tundrix-jack-grid record FRAMES LOCATE FIRST RAMP_PORT TOLD_PORT PORT...
 // stops the JACK transport, locates it to LOCATE, starts it and records
-// FRAMES frames of RAMP_PORT and each PORT from the first rolling period,
-// then stops it. Where the last run of the ramp (below) does not begin
-// between FIRST and FIRST plus two periods, the host did not land where it
-// was meant to: it prints "jumped" and that frame and exits 3. Otherwise it
-// prints
+// FRAMES frames of RAMP_PORT, TOLD_PORT and each PORT from the first rolling
+// period, then stops it. TOLD_PORT plays, in the ramp's scale, the position
+// the host told an LV2 plug-in (the position echo), or is "-" for none.
+// Where the last run of the ramp (below) does not begin between FIRST and
+// FIRST plus two periods, the host did not land where it was meant to: it
+// prints "jumped" and that frame and exits 3. Otherwise it prints
 //   segment FIRST LAST    the song frames of the last run of the ramp that
 //                         counts up one a sample to the recording's end
-//   hits PORT POS...      for each PORT, the song frame of each hit's start:
-//                         where the sound rises from at least 256 samples of
-//                         exact silence (or from the recording's start),
-//                         its first non-zero sample less one
+//   lead FRAMES           the ramp less the JACK frame at the end: how far
+//                         the host's play-head runs ahead of the transport
+//   hits PORT POS...      for each PORT, the song frame of each hit's start
+//                         in that run: where the sound rises from at least
+//                         256 samples of exact silence (or from the
+//                         recording's start), its first non-zero sample less one
+//   told PORT POS...      with a TOLD_PORT, the same hits at the positions
+//                         the host had told an LV2 plug-in
+//   ringing PORT POS      where PORT still sounds at the run's start from a
+//                         hit played before it (the host played from
+//                         elsewhere first): the song frame where it falls
+//                         silent, before which no hit can be told apart
 // Exit 1 on a JACK error, a transport that does not roll or a recording
 // that does not finish within 20 s.
 
@@ -81,6 +90,7 @@ struct Recorder {
     long done = 0;
     long first = 0;
     long period = 0;
+    long lastTransportFrame = 0;  // the JACK frame of the last period recorded
     std::atomic<bool> armed{false};
     sem_t finished;
 };
@@ -88,8 +98,10 @@ struct Recorder {
 int process(jack_nframes_t nframes, void* arg) {
     Recorder& r = *static_cast<Recorder*>(arg);
     if (!r.armed.load(std::memory_order_acquire) || r.done >= r.frames) return 0;
-    if (jack_transport_query(r.client, nullptr) != JackTransportRolling) return 0;
+    jack_position_t where;
+    if (jack_transport_query(r.client, &where) != JackTransportRolling) return 0;
     if (r.done == 0) r.period = static_cast<long>(nframes);
+    r.lastTransportFrame = static_cast<long>(where.frame) - r.done;
     for (size_t c = 0; c < r.inputs.size(); ++c) {
         const float* in = static_cast<const float*>(jack_port_get_buffer(r.inputs[c], nframes));
         for (jack_nframes_t n = 0; n < nframes && r.done + n < r.frames; ++n) {
@@ -139,8 +151,14 @@ int record(int argc, char** argv) {
     r.frames = std::atol(argv[2]);
     const long locate = std::atol(argv[3]);
     r.first = std::atol(argv[4]);
-    argv += 1, argc -= 1;
-    const int ports = argc - 4;
+    // The ports in the order recorded: the ramp, the told positions where
+    // given, then the plug-in's.
+    std::vector<const char*> names = {argv[5]};
+    const bool withTold = std::strcmp(argv[6], "-") != 0;
+    if (withTold) names.push_back(argv[6]);
+    for (int a = 7; a < argc; ++a) names.push_back(argv[a]);
+    const int ports = static_cast<int>(names.size());
+    const int firstPlugin = withTold ? 2 : 1;
     r.recorded.assign(static_cast<size_t>(ports), std::vector<float>(static_cast<size_t>(r.frames), 0.0f));
     sem_init(&r.finished, 0, 0);
     jack_status_t status;
@@ -155,11 +173,23 @@ int record(int argc, char** argv) {
     }
     jack_set_process_callback(r.client, process, &r);
     if (jack_activate(r.client) != 0) return 1;
+    // A host that remembers its connections (MusE) makes again, as soon as
+    // this client's ports appear, the ones an earlier take made to ports of
+    // the same names: a connection already there is the one wanted (EEXIST).
+    // Any other that reaches an input is undone, so that each records its port alone.
     for (int c = 0; c < ports; ++c) {
-        if (jack_connect(r.client, argv[4 + c], jack_port_name(r.inputs[static_cast<size_t>(c)])) != 0) {
-            std::fprintf(stderr, "cannot connect %s\n", argv[4 + c]);
+        const char* source = names[static_cast<size_t>(c)];
+        jack_port_t* input = r.inputs[static_cast<size_t>(c)];
+        const int made = jack_connect(r.client, source, jack_port_name(input));
+        if (made != 0 && made != EEXIST) {
+            std::fprintf(stderr, "cannot connect %s (%d)\n", source, made);
             return 1;
         }
+        const char** linked = jack_port_get_all_connections(r.client, input);
+        for (size_t k = 0; linked != nullptr && linked[k] != nullptr; ++k) {
+            if (std::strcmp(linked[k], source) != 0) jack_disconnect(r.client, linked[k], jack_port_name(input));
+        }
+        if (linked != nullptr) jack_free(linked);
     }
     jack_transport_stop(r.client);
     if (!settle(r.client, JackTransportStopped, -1)) {
@@ -187,9 +217,10 @@ int record(int argc, char** argv) {
         return 1;
     }
 
+    const auto frameOf = [](float v) { return std::lround(static_cast<double>(v) * kRampScale); };
     const std::vector<float>& ramp = r.recorded[0];
     std::vector<long> pos(ramp.size());
-    for (size_t i = 0; i < ramp.size(); ++i) pos[i] = std::lround(static_cast<double>(ramp[i]) * kRampScale);
+    for (size_t i = 0; i < ramp.size(); ++i) pos[i] = frameOf(ramp[i]);
     size_t from = ramp.size() - 1;
     while (from > 0 && pos[from - 1] + 1 == pos[from]) --from;
     if (pos[from] < r.first || pos[from] > r.first + 2 * static_cast<long>(r.period)) {
@@ -197,19 +228,33 @@ int record(int argc, char** argv) {
         return 3;
     }
     std::printf("segment %ld %ld\n", pos[from], pos.back());
-    for (int c = 1; c < ports; ++c) {
+    std::printf("lead %ld\n", pos.back() - (r.lastTransportFrame + static_cast<long>(pos.size()) - 1));
+    for (int c = firstPlugin; c < ports; ++c) {
         const std::vector<float>& x = r.recorded[static_cast<size_t>(c)];
-        std::printf("hits %s", argv[4 + c]);
+        std::vector<size_t> starts;
         long zeros = kSilence;  // the recording starts from silence
+        size_t silentFrom = 0;  // the first silent sample of the run, where it starts sounding
         for (size_t i = 0; i < x.size(); ++i) {
             if (x[i] == 0.0f) {
+                if (i >= from && silentFrom == 0 && zeros == 0) silentFrom = i;
                 ++zeros;
                 continue;
             }
-            if (zeros >= kSilence && i >= from + 1) std::printf(" %ld", pos[i - 1]);
+            if (zeros >= kSilence && i >= from + 1) starts.push_back(i - 1);
             zeros = 0;
         }
+        const char* name = names[static_cast<size_t>(c)];
+        std::printf("hits %s", name);
+        for (size_t i : starts) std::printf(" %ld", pos[i]);
         std::printf("\n");
+        if (withTold) {
+            std::printf("told %s", name);
+            for (size_t i : starts) std::printf(" %ld", frameOf(r.recorded[1][i]));
+            std::printf("\n");
+        }
+        if (x[from] != 0.0f && (from == 0 || x[from - 1] != 0.0f) && silentFrom > 0) {
+            std::printf("ringing %s %ld\n", name, pos[silentFrom]);
+        }
     }
     return 0;
 }
@@ -218,7 +263,8 @@ int record(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "ramp") == 0) return writeRamp(argv[2], std::atol(argv[3]));
-    if (argc >= 7 && std::strcmp(argv[1], "record") == 0) return record(argc, argv);
-    std::fprintf(stderr, "usage: %s ramp FILE FRAMES | record FRAMES LOCATE FIRST RAMP_PORT PORT...\n", argv[0]);
+    if (argc >= 8 && std::strcmp(argv[1], "record") == 0) return record(argc, argv);
+    std::fprintf(stderr, "usage: %s ramp FILE FRAMES | record FRAMES LOCATE FIRST RAMP_PORT TOLD_PORT PORT...\n",
+                 argv[0]);
     return 2;
 }

@@ -157,4 +157,4 @@ done
 ready || fail "MusE's song did not show its outputs on JACK within 30 s"
 
 # MusE plays from the JACK frame.
-play_takes MusE 0 MusE:Ramp-0 MusE: -0 "${buses[@]}"
+play_takes MusE 0 MusE:Ramp-0 - MusE: -0 "${buses[@]}"

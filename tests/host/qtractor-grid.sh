@@ -10,18 +10,24 @@
 # locates the transport so that Qtractor plays from bar 1, from bar 3 beat 2
 # and from beat 9.3, starts it, records all five buses and stops it; each
 # hit's first sample must lie within one sample of Qtractor's grid plus the
-# plug-in's 64 samples of latency, none missing and none extra. Prints the
-# offsets found. Skipped (exit 77) where Qtractor, Xvfb, jackd or the probe
+# plug-in's 64 samples of latency, none missing and none extra. A sixth
+# track plays the position echo, which sounds the position Qtractor tells
+# its LV2 plug-ins: Qtractor tells them only when the beat changes, and
+# started from rest it may move its play-head a few periods within the first
+# beat without telling them, so the LV2 hits are measured against what LV2
+# plug-ins were told (within bounds, see grid-takes.sh). Prints the offsets
+# found. Skipped (exit 77) where Qtractor, Xvfb, jackd or the probe
 # is missing or Qtractor's engine does not start.
-#   qtractor-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI STAND_IN.so PROBE
+#   qtractor-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI STAND_IN.so PROBE ECHO.lv2
 set -euo pipefail
-usage="usage: qtractor-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI STAND_IN.so PROBE"
+usage="usage: qtractor-grid.sh TEMPO PERIOD TUNDRIX.so TUNDRIX.lv2 URI STAND_IN.so PROBE ECHO.lv2"
 tempo=${1:?$usage} period=${2:?$usage}
 module=$(realpath "${3:?$usage}")
 bundle=$(realpath "${4:?$usage}")
 uri=${5:?$usage}
 standIn=$(realpath "${6:?$usage}")
 probe=${7:?$usage}
+echo=$(realpath "${8:?$usage}")
 for tool in qtractor Xvfb jackd jack_lsp; do
   command -v "$tool" > /dev/null || { echo "no $tool here"; exit 77; }
 done
@@ -38,7 +44,7 @@ work=$(mktemp -d)
 export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/lv2"
 chmod 700 "$XDG_RUNTIME_DIR"
-cp -r "$bundle" "$work/lv2/"
+cp -r "$bundle" "$echo" "$work/lv2/"
 export LV2_PATH=$work/lv2:/usr/lib/lv2
 export JACK_DEFAULT_SERVER="tundrix-qgrid-$$" JACK_NO_AUDIO_RESERVATION=1
 xvfb_pid="" host_pid=""
@@ -85,6 +91,7 @@ $(instrument lv2-p0 LV2 "$uri" 0 9 30)
 $(instrument lv2-p2 LV2 "$uri" 2 9 30)
 $(instrument vst-p0 VST "$module" 0 1 0)
 $(instrument vst-p2 VST "$module" 0.5 1 0)
+$(instrument told LV2 urn:tundrix:test:position-echo 0 0 0 | grep -v '<param ')
  </tracks>
 </session>
 EOF
@@ -104,7 +111,7 @@ ready() {
   local ports
   ports=$(jack_lsp) || return 1
   grep -qx "Qtractor:Master/out_1" <<< "$ports" || return 1
-  for bus in "${buses[@]}"; do grep -qx "Qtractor:$bus/out_1" <<< "$ports" || return 1; done
+  for bus in "${buses[@]}" told; do grep -qx "Qtractor:$bus/out_1" <<< "$ports" || return 1; done
 }
 for _ in $(seq 600); do
   ready && break
@@ -113,7 +120,8 @@ for _ in $(seq 600); do
 done
 ready || fail "Qtractor's session did not show its buses on JACK within 30 s"
 
-# Qtractor, started over JACK after a relocation, plays a period or two from
-# elsewhere and then jumps to the JACK frame plus 512: each take is measured
-# from that jump on (the plug-in is relocated there while it plays).
-play_takes Qtractor 512 Qtractor:Master/out_1 Qtractor: /out_1 "${buses[@]}"
+# Qtractor, started over JACK, plays a period or more from elsewhere and then
+# moves its play-head to two periods ahead of the JACK frame (it corrects a
+# play-head more than two periods off the transport, once or more in the
+# first periods): each take is measured from its last move on.
+play_takes Qtractor $((2 * period)) Qtractor:Master/out_1 Qtractor:told/out_1 Qtractor: /out_1 "${buses[@]}"

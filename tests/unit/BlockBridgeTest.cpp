@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tools/host/ScriptedHost.h"
 #include "vst/Dispatcher.h"
 #include "vst/Instance.h"
+#include "vst/TimeAnswer.h"
 #include "vst/abi/VstRecords.h"
 
 namespace {
@@ -395,6 +397,100 @@ TEST_F(BlockBridgeHost, NonFiniteTempoOrPositionCountsAsNotGiven) {
         EXPECT_EQ(plugin.received.tempo, c.tempoValid ? c.tempo : 120.0) << c.tempo;
         EXPECT_EQ(plugin.received.ppqValid, c.ppqValid) << c.ppq;
         EXPECT_EQ(plugin.received.ppqPosition, c.ppqValid ? c.ppq : 0.0) << c.ppq;
+    }
+}
+
+// Random answers, most alike but for their positions, as a host's while it
+// plays or stands: each block's transport fields must be, bit for bit, what
+// the answer read afresh and the follower's full path give.
+TEST_F(BlockBridgeHost, AnAnswerAlikeButForItsPositionsFillsAsOneReadAfresh) {
+    std::mt19937_64 random(29);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
+    auto pick = [&](const std::vector<double>& values) {
+        return values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const int32_t flagSets[] = {
+        kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid,
+        kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid | kVstBarsValid,
+        kVstTransportPlaying | kVstTransportCycleActive | kVstPpqPosValid | kVstTempoValid | kVstCyclePosValid,
+        kVstTransportPlaying | kVstPpqPosValid | kVstTimeSigValid,
+        kVstTransportPlaying | kVstTempoValid,
+        kVstTransportPlaying | kVstTransportRecording | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid,
+    };
+    auto bits = [](double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        return u;
+    };
+    VstTimeInfo& answer = scripted.timeInfo;
+    for (int session = 0; session < 100; ++session) {
+        const double rate = pick({44100.0, 48000.0});
+        plugin.setSampleRate(rate);
+        instance.forgetTransport();
+        PositionFollower reference;
+        const int32_t frames = static_cast<int32_t>(pick({8.0, 64.0}));
+        const double rounding = pick({0.0, 1.0 / 1920.0, -1.0});  // -1: through a float
+        const bool framesRunWhileStopped = chance(0.5);
+        answer = {};
+        answer.flags = flagSets[std::uniform_int_distribution<size_t>(0, 5)(random)];
+        answer.tempo = 120.0;
+        answer.timeSigNumerator = 4, answer.timeSigDenominator = 4;
+        double origin = pick({0.0, -4321.0});  // the frame of beat 0
+        for (int b = 0; b < 150; ++b) {
+            if (chance(0.04)) answer.flags = flagSets[std::uniform_int_distribution<size_t>(0, 5)(random)];
+            if (chance(0.03)) answer.tempo = pick({120.0, 133.0, 87.3, nan, inf});
+            if (chance(0.02)) {
+                answer.timeSigNumerator = static_cast<int32_t>(pick({4.0, 3.0, 7.0, 0.0, -1.0}));
+                answer.timeSigDenominator = static_cast<int32_t>(pick({4.0, 8.0}));
+            }
+            if (chance(0.02)) answer.barStartPos = pick({0.0, 4.0, 8.0});
+            if (chance(0.02)) answer.cycleStartPos = pick({0.0, 4.0}), answer.cycleEndPos = pick({8.0, 16.0});
+            if (chance(0.03)) answer.samplePos += pick({1.0, -64.0, 5000.0});
+            // A relocation; at origin 0 the frame tells the song position.
+            if (chance(b < 3 ? 0.3 : 0.02)) origin = pick({0.0, answer.samplePos, answer.samplePos - 13.0});
+            const double tempo = std::isfinite(answer.tempo) ? answer.tempo : 120.0;
+            double ppq = (answer.samplePos - origin) * tempo / (60.0 * rate);
+            if (rounding > 0.0) ppq = std::floor(ppq / rounding) * rounding;
+            if (rounding < 0.0) ppq = static_cast<float>(ppq);
+            // Positions that are no number, more often as a session starts.
+            const double noNumber = b < 3 ? 0.3 : 0.04;
+            answer.ppqPos = chance(noNumber) ? pick({nan, inf}) : ppq;
+            const double samplePos = answer.samplePos;
+            if (chance(noNumber)) answer.samplePos = nan;
+            scripted.answersTime = !chance(0.01);
+            playBlock(instance, frames);
+
+            ProcessContext expected{};
+            if (scripted.answersTime) {
+                vst::readTimeAnswer(expected, reinterpret_cast<const unsigned char*>(&answer));
+                followPositionFully(reference, vst::positionOf(expected), rate);
+                if (expected.playing && expected.ppqValid) expected.ppqPosition = quarterNotesNow(reference, rate);
+                advanceFollower(reference, frames);
+            } else {
+                vst::setDefaultTransport(expected);
+                resetFollower(reference);
+            }
+            const ProcessContext& c = plugin.received;
+            SCOPED_TRACE(testing::Message() << "session " << session << ", block " << b);
+            ASSERT_EQ(c.hasTransport, expected.hasTransport);
+            ASSERT_EQ(c.playing, expected.playing);
+            ASSERT_EQ(c.recording, expected.recording);
+            ASSERT_EQ(c.looping, expected.looping);
+            ASSERT_EQ(c.tempoValid, expected.tempoValid);
+            ASSERT_EQ(c.ppqValid, expected.ppqValid);
+            ASSERT_EQ(bits(c.tempo), bits(expected.tempo));
+            ASSERT_EQ(bits(c.ppqPosition), bits(expected.ppqPosition));
+            ASSERT_EQ(bits(c.barStartPpq), bits(expected.barStartPpq));
+            ASSERT_EQ(bits(c.loopStartPpq), bits(expected.loopStartPpq));
+            ASSERT_EQ(bits(c.loopEndPpq), bits(expected.loopEndPpq));
+            ASSERT_EQ(bits(c.samplePosition), bits(expected.samplePosition));
+            ASSERT_EQ(c.timeSigNumerator, expected.timeSigNumerator);
+            ASSERT_EQ(c.timeSigDenominator, expected.timeSigDenominator);
+            const bool playing = (answer.flags & kVstTransportPlaying) != 0;
+            answer.samplePos = samplePos + (playing || framesRunWhileStopped ? frames : 0);
+        }
     }
 }
 

@@ -232,6 +232,40 @@ TEST_F(Outputs, ABufferGivenTwiceHoldsTheLaterChannel) {
     EXPECT_EQ(shared, keyLeft);
 }
 
+// A resting instrument writes its silence into the same channels as a
+// sounding one: those the host gave, up to four, and no null one.
+TEST_F(Outputs, RestBlocksWriteOnlyTheChannelsTheHostGave) {
+    TUNDRIX plugin;
+    plugin.setParameterPlain(kClock, 0.0f);
+    Session host(plugin);
+    host.run(44100, 512);
+    ASSERT_TRUE(plugin.limiterRest.resting);
+    const std::vector<float> untouched(kFrames, kUntouched);
+    struct Case {
+        int32_t numOutputs;
+        std::vector<int> nullChannels;
+    };
+    for (const Case& c : {Case{1, {}}, Case{2, {}}, Case{4, {}}, Case{4, {1, 2}}, Case{4, {0, 3}}}) {
+        for (int32_t frames : {kFrames, 15, 16}) {
+            float* pointers[4];
+            for (int k = 0; k < 4; ++k) {
+                buffers[k].assign(kFrames, kUntouched);
+                pointers[k] = buffers[k].data();
+            }
+            for (int k : c.nullChannels) pointers[k] = nullptr;
+            render_harness::Transport transport;
+            render_harness::renderBlock(plugin, frames, transport, {}, pointers, c.numOutputs);
+            for (int k = 0; k < 4; ++k) {
+                const bool given = k < c.numOutputs && pointers[k] != nullptr;
+                std::vector<float> expected = untouched;
+                if (given) std::fill(expected.begin(), expected.begin() + frames, 0.0f);
+                EXPECT_EQ(buffers[k], expected) << c.numOutputs << " outputs, " << frames << " frames, channel " << k;
+            }
+        }
+    }
+    EXPECT_TRUE(plugin.limiterRest.resting);
+}
+
 // Ghost holds the main pair at zero and says so; where the host hands one
 // buffer to a main and a key channel, the key it then holds is not called silent.
 TEST(BlockRenderer, TheMainPairIsReportedSilentOnlyWhereItsBuffersHoldZeros) {
@@ -370,7 +404,7 @@ TEST(BlockRenderer, OtherControllersLeaveTheVoicesSounding) {
 // with 7 and with zeros, agree bit for bit.
 TEST(BlockRenderer, EveryPathWritesEverySampleOfEveryOutput) {
     for (double rate : {kRate, 0.0}) {
-        for (int32_t blockSize : {1, 16, 100, 512}) {
+        for (int32_t blockSize : {1, 15, 16, 100, 512}) {
             std::vector<float> rendered[2][4];
             for (int k = 0; k < 2; ++k) {
                 TUNDRIX plugin;

@@ -102,6 +102,65 @@ TEST(BlockRunner, MidiOfThePartsOfARunIsClampedThenSortedStably) {
     }
 }
 
+// Leaves value in the stack beneath its caller, where the next call's frame lies.
+__attribute__((noinline)) void scribbleOnStack(unsigned char value) {
+    volatile unsigned char area[4096];
+    for (volatile unsigned char& byte : area) byte = value;
+}
+
+// The adapter finds the transport cleared, whatever the stack held, and the
+// block's own fields already set.
+TEST(BlockRunner, TheAdapterFindsTheTransportClearedAndTheBlockSet) {
+    struct Recording : BlockHost {
+        void fillTransport(ProcessContext& context) override {
+            const bool flags[] = {context.hasTransport, context.playing,    context.recording,
+                                  context.looping,      context.tempoValid, context.ppqValid};
+            for (bool flag : flags) flagsSet += flag ? 1 : 0;
+            const double values[] = {context.tempo,
+                                     context.ppqPosition,
+                                     context.barStartPpq,
+                                     context.loopStartPpq,
+                                     context.loopEndPpq,
+                                     context.samplePosition,
+                                     static_cast<double>(context.timeSigNumerator),
+                                     static_cast<double>(context.timeSigDenominator)};
+            for (double value : values) valuesSet += value != 0.0 ? 1 : 0;
+            frames = context.numFrames;
+            rate = context.sampleRate;
+            outputs = context.outputs;
+            events = context.events;
+            numEvents = context.numEvents;
+            numOutputs = context.numOutputs;
+        }
+        int flagsSet = 0;
+        int valuesSet = 0;
+        int32_t frames = 0;
+        double rate = 0.0;
+        float** outputs = nullptr;
+        const MidiMessage* events = nullptr;
+        int32_t numEvents = 0;
+        int32_t numOutputs = 0;
+    };
+    StepPlugin plugin;
+    plugin.setSampleRate(48000.0);
+    std::vector<float> channel(8);
+    float* outputs[1] = {channel.data()};
+    MidiMessage midi[] = {{3, 0x90, 60, 100, 3}};
+    for (unsigned char dirt : {0x00, 0x01, 0xA5}) {
+        Recording host;
+        scribbleOnStack(dirt);
+        runBlock(plugin, Block{nullptr, outputs, 8, midi, 1, 0}, host);
+        EXPECT_EQ(host.flagsSet, 0) << int(dirt);
+        EXPECT_EQ(host.valuesSet, 0) << int(dirt);
+        EXPECT_EQ(host.frames, 8);
+        EXPECT_EQ(host.rate, 48000.0);
+        EXPECT_EQ(host.outputs, outputs);
+        EXPECT_EQ(host.events, midi);
+        EXPECT_EQ(host.numEvents, 1);
+        EXPECT_EQ(host.numOutputs, 1);
+    }
+}
+
 TEST(BlockRunner, WithoutMidiOutputTheMessagesAreDropped) {
     struct Silent : BlockHost {
         void fillTransport(ProcessContext&) override {}

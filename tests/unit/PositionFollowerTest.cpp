@@ -242,12 +242,23 @@ const char* differingField(const mpc::PositionFollower& a, const mpc::PositionFo
     return nullptr;
 }
 
+// Whether two positions give the same figures: which of speed, tempo, meter
+// and beat unit, the same values, the same grain.
+bool sameFigures(const mpc::HostPosition& a, const mpc::HostPosition& b) {
+    auto same = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    return a.hasSpeed == b.hasSpeed && a.hasBeatsPerMinute == b.hasBeatsPerMinute &&
+           a.hasBeatsPerBar == b.hasBeatsPerBar && a.hasBeatUnit == b.hasBeatUnit && same(a.speed, b.speed) &&
+           same(a.beatsPerMinute, b.beatsPerMinute) && same(a.beatsPerBar, b.beatsPerBar) &&
+           same(a.beatUnit, b.beatUnit) && same(a.grainBeats, b.grainBeats);
+}
+
 // Transports as hosts send them, mostly steady: a frame that runs on with the
 // blocks and a beat that a host counted and rounded (to ticks, to a float,
 // down to a whole beat, a period late), at times a relocation, a tempo, meter
 // or speed change, a stop, a field left out, a value that is no number. Every
-// position goes through followPosition and through the full path, and the two
-// followers must agree in every bit after each one.
+// position goes through followPosition, through the full path and, where its
+// figures are the last one's, through followBeatAndFrame; the followers must
+// agree in every bit after each one.
 TEST(PositionFollower, TheShortcutGivesTheFullPathsBitsForRandomTransports) {
     std::mt19937_64 random(29);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
@@ -266,7 +277,9 @@ TEST(PositionFollower, TheShortcutGivesTheFullPathsBitsForRandomTransports) {
         double beatsPerBar = pick({4.0, 3.0, 7.0});
         double beatUnit = pick({4.0, 4.0, 8.0});
         double origin = chance(0.5) ? 0.0 : pick({-100.0, 37.5, 1.0e4});  // the frame of beat 0
-        mpc::PositionFollower shortcut, full;
+        mpc::PositionFollower shortcut, full, beatwise;
+        mpc::HostPosition last;
+        bool lastFinite = false;  // last gave a finite beat and frame, as followBeatAndFrame asks
         for (int b = 0; b < 200; ++b) {
             if (chance(0.03)) frame += pick({1.0, -1.0, 0.25, 5000.0, -64.0});
             if (chance(0.02)) speed = pick({0.0, 1.0, 0.5, -1.0});
@@ -297,14 +310,28 @@ TEST(PositionFollower, TheShortcutGivesTheFullPathsBitsForRandomTransports) {
             if (chance(0.01)) p.beatsPerMinute = pick({nan, 0.0, -120.0, 2.0e6});
             if (chance(0.01)) p.beatsPerBar = pick({nan, 0.0});
             if (chance(0.01)) p.beatUnit = pick({nan, -4.0});
-            if (chance(0.005)) mpc::resetFollower(shortcut), mpc::resetFollower(full);
+            if (chance(0.005)) {
+                mpc::resetFollower(shortcut), mpc::resetFollower(full), mpc::resetFollower(beatwise);
+                lastFinite = false;
+            }
             mpc::followPosition(shortcut, p, rate);
             mpc::followPositionFully(full, p, rate);
+            // The third follower takes a position of the last one's figures
+            // through followBeatAndFrame, as the VST 2.4 bridge does.
+            const bool finite = p.hasBeat && p.hasFrame && std::isfinite(p.beat) && std::isfinite(p.frame);
+            if (!(lastFinite && finite && sameFigures(p, last) &&
+                  mpc::followBeatAndFrame(beatwise, p.beat, p.frame, p.grainBeats, rate))) {
+                mpc::followPosition(beatwise, p, rate);
+            }
+            last = p, lastFinite = finite;
             const char* field = differingField(shortcut, full);
             ASSERT_EQ(field, nullptr) << field << " differs: session " << session << ", block " << b;
+            field = differingField(beatwise, full);
+            ASSERT_EQ(field, nullptr) << field << " differs beat by beat: session " << session << ", block " << b;
             const int64_t frames = chance(0.02) ? block / 2 + 1 : block;  // a host's short block
             mpc::advanceFollower(shortcut, frames);
             mpc::advanceFollower(full, frames);
+            mpc::advanceFollower(beatwise, frames);
             frame += static_cast<double>(frames) * (speed == speed ? speed : 0.0);
         }
     }

@@ -227,4 +227,47 @@ TEST(SegmentLoop, ACallThatFailsIsSilencedItsMidiDroppedAndCounted) {
     EXPECT_EQ(plugin.failedBlocks(), 1u);
 }
 
+// A call with nothing but its position (or none) plays as run feeding just
+// that: the same blocks at the same positions, the same outputs, the same
+// failure, over calls with every channel, a missing one, no frames, and one
+// that fails.
+TEST(SegmentLoop, AWholeCallPlaysAsRunFeedingItsPosition) {
+    struct Case {
+        const char* what;
+        int32_t frames;
+        bool missing;
+        int32_t failAt;
+    };
+    const Case cases[] = {{"every channel", 24, false, -1},
+                          {"a missing channel, longer than the spare room", 20, true, -1},
+                          {"no frames", 0, false, -1},
+                          {"a process that fails", 24, false, 1}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        BlockPlugin fed, whole;
+        SegmentLoop fedLoop(fed), wholeLoop(whole);
+        fedLoop.reserveSpare(8);
+        wholeLoop.reserveSpare(8);
+        fed.failAt = whole.failAt = test.failAt;
+        Call fedCall(test.frames + 1), wholeCall(test.frames + 1);
+        if (test.missing) fedCall.outputs[1] = wholeCall.outputs[1] = nullptr;
+        // A position, then a call without one: the count runs on between them.
+        const HostPosition at = playingAt(3.0);
+        for (const HostPosition* position : {&at, static_cast<const HostPosition*>(nullptr)}) {
+            const bool fedDone = fedLoop.run(nullptr, fedCall.outputs, test.frames, [&](SegmentLoop& feed) {
+                if (position != nullptr) feed.position(0, *position);
+            });
+            EXPECT_EQ(wholeLoop.runWhole(nullptr, wholeCall.outputs, test.frames, position), fedDone);
+        }
+        ASSERT_EQ(whole.blocks.size(), fed.blocks.size());
+        for (size_t b = 0; b < fed.blocks.size(); ++b) {
+            EXPECT_EQ(whole.blocks[b].frames, fed.blocks[b].frames) << b;
+            EXPECT_EQ(whole.blocks[b].ppq, fed.blocks[b].ppq) << b;
+        }
+        EXPECT_EQ(wholeCall.left, fedCall.left);
+        EXPECT_EQ(wholeCall.right, fedCall.right);
+        EXPECT_EQ(whole.failedBlocks(), fed.failedBlocks());
+    }
+}
+
 }  // namespace
