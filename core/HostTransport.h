@@ -17,6 +17,12 @@ public:
     // has no transport.
     void reset() { resetFollower(follower); }
     void apply(const HostPosition& position, double sampleRate) { followPosition(follower, position, sampleRate); }
+    // A position whose figures are those of the last one applied, given by its
+    // beat and frame (followBeatAndFrame); false, nothing changed, where apply
+    // must decide.
+    bool applyBeatAndFrame(double beat, double frame, double grainBeats, double sampleRate) {
+        return followBeatAndFrame(follower, beat, frame, grainBeats, sampleRate);
+    }
     // The transport fields of a context for a block that starts now (those
     // the instrument plays to: core/PositionFollower.h).
     void fill(ProcessContext& context, double sampleRate) const { fillTransport(follower, context, sampleRate); }
