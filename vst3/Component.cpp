@@ -159,6 +159,7 @@ tresult Component::setActive(TBool state) {
         if (state != 0) {
             plugin->activate();
             loop.transport().reset();
+            figuresHeld = false;
         } else {
             plugin->deactivate();
         }

@@ -180,7 +180,7 @@ private:
     [[gnu::always_inline]] inline void markSilence(const Call& data, uint32_t silent);
     [[gnu::always_inline]] inline void findOutputs(const Call& data);
     void silence(const Call& data);
-    bool processWhole(const Call& data, IEventList* events, int32_t claimed);
+    [[gnu::always_inline]] inline bool processWhole(const Call& data, IEventList* events, int32_t claimed);
     bool processInSegments(const Call& data, IParameterChanges* list, int32_t queues, IEventList* events,
                            int32_t claimed);
 
@@ -218,6 +218,11 @@ private:
     TransportOfLoop transportOfLoop{loop, *plugin};
     uint32_t allChannels = 0;  // the bits of every channel the plug-in has
     HostPosition position;     // the last block's, rewritten from each record
+    // The figures of the last record the transport followed, and whether it
+    // gave a beat, so that a record of the same figures needs only its beat
+    // and frame; false after a reset.
+    RecordFigures heldFigures;
+    bool figuresHeld = false;
     float* hostOutputs[kMaxChannels] = {};
     uint32_t givenChannels = 0;  // bits of the channels hostOutputs has
     // The plug-in's output buses as process reads them, formed once.

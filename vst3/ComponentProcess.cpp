@@ -173,14 +173,32 @@ void Component::reportSound(int32_t sound, int32_t offset) {
 }
 
 // A host that gives no record has no transport, as a VST 2.4 host that
-// answers no time info.
+// answers no time info. Most records differ from the last one only in their
+// beat and frame: the follower then need not look at the figures again.
 void Component::readContext(const ProcessContext* host) {
     if (host == nullptr) {
         loop.transport().reset();
+        figuresHeld = false;
         return;
     }
-    readHostPosition(host, position);
-    loop.transport().apply(position, plugin->sampleRate());
+    const double rate = plugin->sampleRate();
+    const RecordFigures figures = figuresOf(host);
+    if (figuresHeld && sameFigures(figures, heldFigures)) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(host);
+        TQuarterNotes beat;
+        std::memcpy(&beat, bytes + offsetof(ProcessContext, projectTimeMusic), sizeof beat);
+        TSamples frame;
+        std::memcpy(&frame, bytes + offsetof(ProcessContext, projectTimeSamples), sizeof frame);
+        if (std::isfinite(beat) && loop.transport().applyBeatAndFrame(beat, frameAsDouble(frame), 0.0, rate)) return;
+        readHostPosition(host, position);
+        loop.transport().applyFully(position, rate);
+    } else {
+        readHostPosition(host, position);
+        loop.transport().apply(position, rate);
+        heldFigures = figures;
+    }
+    // What the next record asks of this one to be followed by its beat and frame alone.
+    figuresHeld = position.hasBeat;
 }
 
 // Each output bus says which of its channels hold only zeros, as the plug-in
@@ -227,7 +245,8 @@ void Component::findOutputs(const Call& data) {
             continue;
         }
         const int32_t channels = numChannels < output.channels ? numChannels : output.channels;
-        for (int32_t c = 0; c < channels; ++c) {
+        // The layout keeps every bus within the channels; the bound says so here too.
+        for (int32_t c = 0; c < channels && output.firstChannel + c < kMaxChannels; ++c) {
             std::memcpy(first + c, buffers + c, sizeof(float*));
             given |= static_cast<uint32_t>(first[c] != nullptr) << (output.firstChannel + c);
         }

@@ -62,6 +62,34 @@ inline void readHostPosition(const void* record, HostPosition& position) {
     position.beatsPerBar = position.hasBeatsPerBar ? meter[0] * 4.0 / meter[1] : 4.0;
 }
 
+// What of a host's record decides a position but for its beat and frame:
+// the state's bits that say what it gives, and the tempo and meter it gives.
+struct RecordFigures {
+    uint32_t state = 0;
+    uint64_t tempoBits = 0;
+    int32_t meter[2] = {0, 0};
+};
+
+constexpr uint32_t kFigureBits = kPlaying | kProjectTimeMusicValid | kTempoValid | kTimeSigValid;
+
+inline RecordFigures figuresOf(const void* record) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(record);
+    RecordFigures figures;
+    std::memcpy(&figures.state, bytes + offsetof(ProcessContext, state), sizeof figures.state);
+    figures.state &= kFigureBits;
+    if ((figures.state & kTempoValid) != 0) {
+        std::memcpy(&figures.tempoBits, bytes + offsetof(ProcessContext, tempo), sizeof figures.tempoBits);
+    }
+    if ((figures.state & kTimeSigValid) != 0) {
+        std::memcpy(figures.meter, bytes + offsetof(ProcessContext, timeSigNumerator), sizeof figures.meter);
+    }
+    return figures;
+}
+
+inline bool sameFigures(const RecordFigures& a, const RecordFigures& b) {
+    return a.state == b.state && a.tempoBits == b.tempoBits && a.meter[0] == b.meter[0] && a.meter[1] == b.meter[1];
+}
+
 inline HostPosition hostPositionOf(const ProcessContext& record) {
     HostPosition position;
     readHostPosition(&record, position);
