@@ -7,10 +7,16 @@
 // start of each period before the note's and a note-on NOTE_FRAME frames into it, and
 // records FRAMES frames. It prints the
 // latency JACK reports for main_left (capture and playback, in frames) and,
-// for each output, where the sound starts
-// (the first sample above -80 dBFS from the note on, counted from the note), its peak and its
-// values 100 and 400 samples after the start. Exit 1 on a JACK error or when
-// the recording does not finish within 20 s.
+// for each output, where the sound starts (its first non-zero sample from the
+// note on, counted from the note), its peak and its values 100 and 400
+// samples after the start. Exit 1 on a JACK error or when the recording does
+// not finish within 20 s.
+//
+// The outputs hold exact silence before a hit, so its first non-zero sample
+// is where it starts on every output alike. A level threshold is not: the
+// hit fades in over the click's noise, whose values differ from hit to hit,
+// and the first samples of a quieter pair may fall under it where those of a
+// louder pair do not.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -153,7 +159,7 @@ int main(int argc, char** argv) {
         int64_t start = -1;
         float peak = 0.0f;
         for (size_t n = static_cast<size_t>(probe.noteFrame); n < x.size(); ++n) {
-            if (start < 0 && std::fabs(x[n]) > 1.0e-4f) start = static_cast<int64_t>(n);
+            if (start < 0 && x[n] != 0.0f) start = static_cast<int64_t>(n);
             peak = std::fmax(peak, std::fabs(x[n]));
         }
         auto at = [&](int64_t offset) {
