@@ -109,6 +109,22 @@ bool connectAll(jack_client_t* client, const std::string& self, const std::strin
     return true;
 }
 
+// jalv asks the server for the total latencies from its process callback
+// in the first cycle where the plug-in reports its latency. A client that
+// opens just before holds the server's request thread waiting for the next
+// cycle, which waits for that answer: the server gives up after 5 s and
+// refuses the client ("Driver is not running"). It then answers jalv, and
+// the next open succeeds.
+jack_client_t* openClient(jack_status_t& status) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        jack_client_t* client = jack_client_open("tundrix-probe", JackNoStartServer, &status);
+        if (client != nullptr || (status & JackServerError) == 0) return client;
+        std::fprintf(stderr, "the server refused the client (status 0x%x): opening again\n",
+                     static_cast<unsigned>(status));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +140,7 @@ int main(int argc, char** argv) {
     sem_init(&probe.finished, 0, 0);
 
     jack_status_t status;
-    probe.client = jack_client_open("tundrix-probe", JackNoStartServer, &status);
+    probe.client = openClient(status);
     if (probe.client == nullptr) {
         std::fprintf(stderr, "no JACK server (status 0x%x)\n", static_cast<unsigned>(status));
         return 1;
