@@ -96,6 +96,7 @@ private:
     void feedHeld(SegmentLoop& loop, uint32_t beforeFrame);
     void findOutputs(const Process& process);
     void silence(uint32_t numFrames);
+    void markConstant(const Process& process, uint32_t silent);
     void tellHostValuesChanged();
 
     PluginRecord record_;

@@ -232,6 +232,43 @@ TEST(ClapMisbehaviour, FewerPortsOrChannelsGetWhatTheyAskedFor) {
     }
 }
 
+// A port's constant mask marks its channels only where the whole block is
+// zeros: both pairs at rest before a hit, the main pair while Ghost holds it
+// shut, neither pair of a block that sounds; also with one channel a port.
+// (A channel the host gave no buffer may be marked: that tells it nothing.)
+TEST(ClapPorts, ConstantMasksMarkOnlyChannelsSilentThroughTheBlock) {
+    constexpr uint32_t kGhost = 2;
+    constexpr uint32_t kFrames = 256;
+    for (const uint32_t channels : {2u, 1u}) {
+        SCOPED_TRACE(channels);
+        ClapInstance clap(clapModule());
+        clap.channelsPerPort = channels;
+        ASSERT_TRUE(clap.start(44100.0, kFrames));
+        const uint64_t all = (1u << channels) - 1u;
+        for (int block = 0; block < 30; ++block) {
+            if (block == 10) clap.events.addNoteOn(0, 36, 1.0);
+            if (block == 20) clap.events.addParam(0, kGhost, 0.0);
+            ASSERT_EQ(clap.processBlock(kFrames), CLAP_PROCESS_CONTINUE);
+            uint64_t masks[2] = {clap.constantMask(0) & all, clap.constantMask(1) & all};
+            for (uint32_t p = 0; p < 2; ++p) {
+                for (uint32_t c = 0; c < channels; ++c) {
+                    const std::vector<float>& out = clap.outputs[2 * p + c];
+                    const bool zeros =
+                        std::all_of(out.begin(), out.begin() + kFrames, [](float x) { return x == 0.0f; });
+                    if ((masks[p] >> c) & 1u) {
+                        EXPECT_TRUE(zeros) << "block " << block << " port " << p;
+                    }
+                }
+            }
+            EXPECT_EQ(masks[0], block < 20 ? all : 0) << "block " << block;
+            // The key is at rest once a block has found it so.
+            if (block > 0) {
+                EXPECT_EQ(masks[1], block < 10 ? all : 0) << "block " << block;
+            }
+        }
+    }
+}
+
 TEST(ClapMisbehaviour, NothingPastTheBlockIsWritten) {
     ClapInstance clap(clapModule());
     playable(clap);
