@@ -73,4 +73,28 @@ HostPosition hostPositionOf(const TransportEvent* record, double sampleRate) {
                         speed,    beat, unknown.bar, unknown.barBeat, tempo,    beatsPerBar, 4.0,  unknown.grainBeats};
 }
 
+void followRecord(HostTransport& transport, HeldFigures& held, const TransportEvent* record, double sampleRate) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(record);
+    HeldFigures figures;
+    std::memcpy(&figures.flags, bytes + offsetof(TransportEvent, flags), sizeof figures.flags);
+    std::memcpy(&figures.tempo, bytes + offsetof(TransportEvent, tempo), sizeof figures.tempo);
+    std::memcpy(&figures.tsigNum, bytes + offsetof(TransportEvent, tsigNum), sizeof figures.tsigNum);
+    std::memcpy(&figures.tsigDenom, bytes + offsetof(TransportEvent, tsigDenom), sizeof figures.tsigDenom);
+    constexpr uint32_t kBeatAndFrame = kTransportHasBeatsTimeline | kTransportHasSecondsTimeline;
+    figures.valid = (figures.flags & kBeatAndFrame) == kBeatAndFrame;
+    const bool alike = held.valid && figures.flags == held.flags && figures.tempo == held.tempo &&
+                       figures.tsigNum == held.tsigNum && figures.tsigDenom == held.tsigDenom;
+    held = figures;
+    if (alike) {
+        BeatTime beats = 0;
+        SecTime seconds = 0;
+        std::memcpy(&beats, bytes + offsetof(TransportEvent, songPosBeats), sizeof beats);
+        std::memcpy(&seconds, bytes + offsetof(TransportEvent, songPosSeconds), sizeof seconds);
+        const double beat = countAsDouble(beats) / kBeatTimeFactor;
+        const double frame = countAsDouble(seconds) / kSecTimeFactor * sampleRate;
+        if (transport.applyBeatAndFrame(beat, frame, 0.0, sampleRate)) return;
+    }
+    transport.apply(hostPositionOf(record, sampleRate), sampleRate);
+}
+
 }  // namespace mpc::clap

@@ -95,6 +95,7 @@ bool Instance::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
         return false;
     }
     loop.transport().reset();
+    heldFigures.valid = false;
     active.store(true);
     return true;
 }
@@ -120,6 +121,7 @@ void Instance::reset() {
     if (!active.load()) return;
     object->requestReset();
     loop.transport().reset();
+    heldFigures.valid = false;
 }
 
 uint32_t Instance::latency() const {
@@ -226,6 +228,7 @@ void Instance::readList(const InputEvents* in, const InputEvents& list, uint32_t
             std::memcpy(&size, at, sizeof size);
             if (size < sizeof(TransportEvent)) continue;
             feedHeld(*segments, frame);
+            heldFigures.valid = false;
             segments->position(static_cast<int32_t>(frame),
                                hostPositionOf(reinterpret_cast<const TransportEvent*>(at), object->sampleRate()));
         }
@@ -296,30 +299,29 @@ ProcessStatus Instance::process(const Process* hostProcess) {
         return kProcessError;
     }
     object->silentThroughCall = ~0u;
-    bool done = false;
+    // The first position holds from the call's first frame, before anything is rendered.
     if (data.transport != nullptr) {
-        const HostPosition position = hostPositionOf(data.transport, object->sampleRate());
-        done = render(data, &position);
+        followRecord(loop.transport(), heldFigures, data.transport, object->sampleRate());
     } else {
         // No transport: free-running, the pattern still and notes playing.
         loop.transport().reset();
-        done = render(data, nullptr);
+        heldFigures.valid = false;
     }
+    const bool done = render(data);
     // A call that failed was silenced whole.
     markConstant(data, done ? object->silentThroughCall : ~0u);
     if (!editorEdits.empty()) editorEdits.send(data.outEvents);
     return done ? kProcessContinue : kProcessError;
 }
 
-bool Instance::render(const Process& data, const HostPosition* position) {
+bool Instance::render(const Process& data) {
     InputEvents list;
     const uint32_t numEvents = eventCount(data.inEvents, list);
     const int32_t frames = static_cast<int32_t>(data.framesCount);
-    if (numEvents == 0) return loop.runWhole(nullptr, hostOutputs, frames, position);
+    if (numEvents == 0) return loop.runWhole(nullptr, hostOutputs, frames, nullptr);
     // Values reach the cells in the host's own floating-point mode, as a VST
     // 2.4 host's parameter calls do; the block runner sets the blocks'.
     return loop.run(nullptr, hostOutputs, frames, [&](SegmentLoop& segments) {
-        if (position != nullptr) segments.position(0, *position);
         readList(data.inEvents, list, numEvents, data.framesCount, &segments);
     });
 }

@@ -245,7 +245,8 @@ void Component::findOutputs(const Call& data) {
             continue;
         }
         const int32_t channels = numChannels < output.channels ? numChannels : output.channels;
-        for (int32_t c = 0; c < channels; ++c) {
+        // The layout keeps every bus within the channels; the bound says so here too.
+        for (int32_t c = 0; c < channels && output.firstChannel + c < kMaxChannels; ++c) {
             std::memcpy(first + c, buffers + c, sizeof(float*));
             given |= static_cast<uint32_t>(first[c] != nullptr) << (output.firstChannel + c);
         }

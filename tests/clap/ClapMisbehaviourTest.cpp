@@ -460,6 +460,49 @@ TEST(ClapMisbehaviour, ListsThatClaimMoreThanTheyHoldDoNotStallABlock) {
     }
 }
 
+// A reset starts voices, limiter, clock and transport afresh: what follows
+// plays as a fresh instance plays it, also where the host's records go on
+// alike the ones before. After a call without a transport the next record is
+// followed afresh too: as a record of the same meaning in other figures (a
+// meter of 8/8 for 4/4) is.
+TEST(ClapTransport, AfterAResetOrACallWithoutTransportTheRecordIsFollowedAfresh) {
+    constexpr int64_t kHalf = 30000;
+    const double frameToBeat = 120.0 / (60.0 * 44100.0);
+    // Ghost off, the pattern playing.
+    auto ghostOff = [](ClapInstance& clap) {
+        clap.events.addParam(0, 2, 0.0);
+        clap.flush();
+        EXPECT_TRUE(clap.start(44100.0, 256));
+    };
+    auto play = [&](ClapInstance& clap, int64_t from, int64_t gap, uint16_t eighths) {
+        return clap.render(kHalf, 256, [&, from, gap, eighths](int64_t first, int32_t) {
+            const int64_t at = from + first;
+            clap.hasTransport = at != gap;
+            clap.transport = host::clap::transportAt(true, 120.0, at * frameToBeat, at / 44100.0);
+            if (at > gap) clap.transport.tsig_num = clap.transport.tsig_denom = eighths;
+        });
+    };
+    ClapInstance reset(clapModule());
+    ghostOff(reset);
+    play(reset, 0, -1, 4);
+    reset.plugin->reset(reset.plugin);
+    const Channels afterReset = play(reset, kHalf, -1, 4);
+    ClapInstance fresh(clapModule());
+    ghostOff(fresh);
+    const Channels fromFresh = play(fresh, kHalf, -1, 4);
+    EXPECT_GT(peak(fromFresh[0]), 0.01);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(afterReset[c], fromFresh[c]) << "after a reset, channel " << c;
+
+    constexpr int64_t kGap = 256 * 40;
+    ClapInstance alike(clapModule());
+    ghostOff(alike);
+    const Channels afterGap = play(alike, 0, kGap, 4);
+    ClapInstance other(clapModule());
+    ghostOff(other);
+    const Channels otherFigures = play(other, 0, kGap, 8);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(afterGap[c], otherFigures[c]) << "after a call without, channel " << c;
+}
+
 // Fields whose flag is clear may hold anything: the block plays as with
 // the same flags over clean fields. Without a transport, notes play and the
 // pattern stays still.
