@@ -70,6 +70,8 @@ void Instance::runHostBlock(const Block& block) {
     // the order of their frames. handleEvents keeps numMidiIn within the buffer.
     sortByFrame(midiIn, numMidiIn);
     runBlock(*object, block, *this);
+    // Used up also by a block that sent no MIDI, where sendMidi is not called.
+    numMidiIn = 0;
 }
 
 void Instance::setParameter(int32_t index, float value) {
