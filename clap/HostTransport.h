@@ -6,6 +6,7 @@
 // that round further are followed through their rounding.
 
 #include "clap/abi/Events.h"
+#include "core/HostTransport.h"
 #include "core/PositionFollower.h"
 
 namespace mpc::clap {
@@ -14,5 +15,21 @@ namespace mpc::clap {
 // and tempo in quarter notes whatever the meter. Fields whose flag is clear
 // are left out, whatever they hold; only the fields used are read.
 HostPosition hostPositionOf(const TransportEvent* record, double sampleRate);
+
+// The figures of the last block record a transport followed (its flags,
+// tempo and meter as sent), valid where it gave a beat and a frame and
+// nothing else was applied since.
+struct HeldFigures {
+    bool valid = false;
+    uint32_t flags = 0;
+    double tempo = 0.0;
+    uint16_t tsigNum = 0;
+    uint16_t tsigDenom = 0;
+};
+
+// Follows a block's record: from its beat and frame alone where its figures
+// are the held ones and the follower can take them so, else as
+// hostPositionOf has it. The held figures become the record's.
+void followRecord(HostTransport& transport, HeldFigures& held, const TransportEvent* record, double sampleRate);
 
 }  // namespace mpc::clap

@@ -95,6 +95,7 @@ bool Instance::activate(double sampleRate, uint32_t, uint32_t maxFrames) {
         return false;
     }
     loop.transport().reset();
+    heldFigures.valid = false;
     active.store(true);
     return true;
 }
@@ -120,6 +121,7 @@ void Instance::reset() {
     if (!active.load()) return;
     object->requestReset();
     loop.transport().reset();
+    heldFigures.valid = false;
 }
 
 uint32_t Instance::latency() const {
@@ -226,6 +228,7 @@ void Instance::readList(const InputEvents* in, const InputEvents& list, uint32_t
             std::memcpy(&size, at, sizeof size);
             if (size < sizeof(TransportEvent)) continue;
             feedHeld(*segments, frame);
+            heldFigures.valid = false;
             segments->position(static_cast<int32_t>(frame),
                                hostPositionOf(reinterpret_cast<const TransportEvent*>(at), object->sampleRate()));
         }
@@ -234,8 +237,7 @@ void Instance::readList(const InputEvents* in, const InputEvents& list, uint32_t
 }
 
 // The host's output channels, each port a bus of the plug-in's; null where
-// it gave none. Only the fields used are read, and the constant masks are
-// written after, so that no write to the host's records comes between.
+// it gave none. Only the fields used are read.
 void Instance::findOutputs(const Process& process) {
     unsigned char* records = reinterpret_cast<unsigned char*>(process.audioOutputs);
     uint32_t ports = records == nullptr ? 0 : process.audioOutputsCount;
@@ -256,10 +258,22 @@ void Instance::findOutputs(const Process& process) {
             hostOutputs[port.first + c] = channel;
         }
     }
+}
+
+// Every port's constant mask, written on every path of a call that came with
+// frames: the channels the plug-in reported all zeros for the whole call are
+// constant; where it said nothing, none is. A channel the host gave no buffer
+// may be marked too, which tells it nothing.
+void Instance::markConstant(const Process& process, uint32_t silent) {
+    unsigned char* records = reinterpret_cast<unsigned char*>(process.audioOutputs);
+    if (records == nullptr) return;
+    if (process.framesCount == 0) silent = 0;
+    const uint32_t ports = process.audioOutputsCount < numPorts ? process.audioOutputsCount : numPorts;
     for (uint32_t p = 0; p < ports; ++p) {
-        const uint64_t notConstant = 0;
+        const PortChannels& port = portChannels[p];
+        const uint64_t constant = (silent >> port.first) & ((1u << port.count) - 1u);
         std::memcpy(records + static_cast<size_t>(p) * sizeof(AudioBuffer) + offsetof(AudioBuffer, constantMask),
-                    &notConstant, sizeof notConstant);
+                    &constant, sizeof constant);
     }
 }
 
@@ -275,33 +289,39 @@ ProcessStatus Instance::process(const Process* hostProcess) {
     std::memcpy(&data, hostProcess, sizeof data);
     findOutputs(data);
     const uint32_t numFrames = data.framesCount;
-    if (numFrames > static_cast<uint32_t>(INT32_MAX)) return kProcessError;
-    if (!active.load() || !processing.load()) {
-        silence(numFrames);
+    if (numFrames > static_cast<uint32_t>(INT32_MAX)) {
+        markConstant(data, 0);
         return kProcessError;
     }
-    bool done = false;
+    if (!active.load() || !processing.load()) {
+        silence(numFrames);
+        markConstant(data, ~0u);
+        return kProcessError;
+    }
+    object->silentThroughCall = ~0u;
+    // The first position holds from the call's first frame, before anything is rendered.
     if (data.transport != nullptr) {
-        const HostPosition position = hostPositionOf(data.transport, object->sampleRate());
-        done = render(data, &position);
+        followRecord(loop.transport(), heldFigures, data.transport, object->sampleRate());
     } else {
         // No transport: free-running, the pattern still and notes playing.
         loop.transport().reset();
-        done = render(data, nullptr);
+        heldFigures.valid = false;
     }
+    const bool done = render(data);
+    // A call that failed was silenced whole.
+    markConstant(data, done ? object->silentThroughCall : ~0u);
     if (!editorEdits.empty()) editorEdits.send(data.outEvents);
     return done ? kProcessContinue : kProcessError;
 }
 
-bool Instance::render(const Process& data, const HostPosition* position) {
+bool Instance::render(const Process& data) {
     InputEvents list;
     const uint32_t numEvents = eventCount(data.inEvents, list);
     const int32_t frames = static_cast<int32_t>(data.framesCount);
-    if (numEvents == 0) return loop.runWhole(nullptr, hostOutputs, frames, position);
+    if (numEvents == 0) return loop.runWhole(nullptr, hostOutputs, frames, nullptr);
     // Values reach the cells in the host's own floating-point mode, as a VST
     // 2.4 host's parameter calls do; the block runner sets the blocks'.
     return loop.run(nullptr, hostOutputs, frames, [&](SegmentLoop& segments) {
-        if (position != nullptr) segments.position(0, *position);
         readList(data.inEvents, list, numEvents, data.framesCount, &segments);
     });
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "clap/EditorGui.h"
+#include "clap/HostTransport.h"
 #include "clap/abi/Entry.h"
 #include "clap/abi/Events.h"
 #include "clap/abi/Extensions.h"
@@ -85,8 +86,8 @@ private:
     // The call's events in their order: values and positions to the loop at
     // their frames, MIDI held until the values at its frame are in.
     void readEvents(const InputEvents* in, uint32_t numFrames, SegmentLoop* loop);
-    // The call's blocks from its first position (none: null).
-    bool render(const Process& data, const HostPosition* position);
+    // The call's blocks, its first position followed.
+    bool render(const Process& data);
     // The events the list holds, at most kMaxEventsRead; list is its record.
     uint32_t eventCount(const InputEvents* in, InputEvents& list);
     void readList(const InputEvents* in, const InputEvents& list, uint32_t count, uint32_t numFrames,
@@ -96,6 +97,7 @@ private:
     void feedHeld(SegmentLoop& loop, uint32_t beforeFrame);
     void findOutputs(const Process& process);
     void silence(uint32_t numFrames);
+    void markConstant(const Process& process, uint32_t silent);
     void tellHostValuesChanged();
 
     PluginRecord record_;
@@ -125,6 +127,7 @@ private:
     };
     PortChannels portChannels[kMaxChannels] = {};
     uint32_t numPorts = 0;
+    HeldFigures heldFigures;
 };
 
 }  // namespace mpc::clap

@@ -17,6 +17,16 @@ public:
     // has no transport.
     void reset() { resetFollower(follower); }
     void apply(const HostPosition& position, double sampleRate) { followPosition(follower, position, sampleRate); }
+    // For a host whose record holds the figures of the last position but for
+    // its beat and frame (followBeatAndFrame in core/PositionFollower.h);
+    // false, nothing changed, where the full path must decide, which is then
+    // applyFully's.
+    bool applyBeatAndFrame(double beat, double frame, double grainBeats, double sampleRate) {
+        return followBeatAndFrame(follower, beat, frame, grainBeats, sampleRate);
+    }
+    void applyFully(const HostPosition& position, double sampleRate) {
+        followPositionFully(follower, position, sampleRate);
+    }
     // The transport fields of a context for a block that starts now (those
     // the instrument plays to: core/PositionFollower.h).
     void fill(ProcessContext& context, double sampleRate) const { fillTransport(follower, context, sampleRate); }

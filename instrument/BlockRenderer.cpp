@@ -31,9 +31,16 @@ bool usableSampleRate(double sampleRate) {
     return sampleRate >= 1.0 && sampleRate <= static_cast<double>(std::numeric_limits<float>::max());
 }
 
-void writeSilence(const mpc::ProcessContext& context) {
-    if (context.outputs == nullptr || context.numFrames < 1) return;
-    fillZeros(context.outputs, std::min(context.numOutputs, kNumOutputs), context.numFrames);
+inline void writeSilence(const mpc::ProcessContext& context) {
+    float* const* const outputs = context.outputs;
+    const int32_t frames = context.numFrames;
+    if (outputs == nullptr || frames < 1) return;
+    if (context.numOutputs >= kNumOutputs && (frames & 15) == 0 && outputs[0] != nullptr && outputs[1] != nullptr &&
+        outputs[2] != nullptr && outputs[3] != nullptr) {
+        fillZerosFourBySixteen(outputs, frames);
+        return;
+    }
+    fillZeros(outputs, std::min(context.numOutputs, kNumOutputs), frames);
 }
 
 // Whether a main channel shares samples with a key channel, whose stores
@@ -146,8 +153,8 @@ void TUNDRIX::reset() {
 
 // Nothing can sound in this block: no voice, no clock, and no event that
 // would start a hit before the block ends. The kick is then +0 at every sample.
-bool TUNDRIX::silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const {
-    if (clock.autoClockActive) return false;
+bool TUNDRIX::silentBlock(const mpc::ProcessContext& context, bool clockRuns) const {
+    if (clockRuns) return false;
     if (voices.anyActive()) return false;
     for (int32_t k = 0; k < context.numEvents; ++k) {
         const mpc::MidiMessage& event = context.events[k];
@@ -163,23 +170,25 @@ bool TUNDRIX::keyDelayHoldsSilence() {
     return keyDelayKnownSilent;
 }
 
+// The smoothers over frames of a rest, until all three stand still.
+void TUNDRIX::glideThroughRest(int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j) {
+        advanceUnlessResting(levelGain, levelGainResting);
+        advanceUnlessResting(keyLevelGain, keyLevelGainResting);
+        advanceUnlessResting(mainGate, mainGateResting);
+        if (levelGainResting && keyLevelGainResting && mainGateResting) break;
+    }
+}
+
 // A silent block with the limiter at rest and the key delay all +0: every
 // output sample is +0, and only the smoothers and the ring positions move.
-void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
+__attribute__((always_inline)) inline void TUNDRIX::restBlock(const mpc::ProcessContext& context) {
     skipSilence(limiterRest, context.numFrames);
     if (meters.open.load(std::memory_order_acquire) != 0) publishMeters(nullptr, 0);
     keyDelayIndex = (keyDelayIndex + context.numFrames) & (kLookahead - 1);
-    if (!(levelGainResting && keyLevelGainResting && mainGateResting)) {
-        for (int32_t j = 0; j < context.numFrames; ++j) {
-            advanceUnlessResting(levelGain, levelGainResting);
-            advanceUnlessResting(keyLevelGain, keyLevelGainResting);
-            advanceUnlessResting(mainGate, mainGateResting);
-            if (levelGainResting && keyLevelGainResting && mainGateResting) break;
-        }
-    }
+    if (!(levelGainResting && keyLevelGainResting && mainGateResting)) glideThroughRest(context.numFrames);
     writeSilence(context);
-    reportSilentBus(kMainBus);
-    reportSilentBus(kKeyBus);
+    silentChannels |= bothBuses;
 }
 
 void TUNDRIX::publishMeters(const float* key, int32_t count) {
@@ -193,10 +202,23 @@ void TUNDRIX::publishMeters(const float* key, int32_t count) {
 }
 
 void TUNDRIX::process(const mpc::ProcessContext& context) {
+    // What anyBlock would find a rest, told from what it would look at: no
+    // cell written, no clock, no event, no voice, the limiter and the key
+    // delay resting. Most blocks of an idle instrument end here.
+    if (blockCellsCurrent && rateUsable && cellWriteCount() == cellWritesSeen && !(clockSwitchOn && context.playing) &&
+        context.numEvents == 0 && context.numFrames > 0 && !voices.anyActive() && limiterRest.resting &&
+        keyDelayKnownSilent) {
+        followHostPosition(context, false);
+        restBlock(context);
+        return;
+    }
+    anyBlock(context);
+}
+
+__attribute__((noinline)) void TUNDRIX::anyBlock(const mpc::ProcessContext& context) {
     if (!rateUsable) {
         writeSilence(context);
-        reportSilentBus(kMainBus);
-        reportSilentBus(kKeyBus);
+        silentChannels |= bothBuses;
         return;
     }
     // With no cell written since the last block, all of this would find
@@ -206,7 +228,8 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     cellWritesSeen = writes;
     blockCellsCurrent = true;
     if (cellsWritten) readBlockCells();
-    const ClockBlock clock = beginClockBlock(context);
+    const bool clockRuns = clockSwitchOn && context.playing;
+    followHostPosition(context, clockRuns);
     if (cellsWritten) {
         const bool triggerOn = isOnNow(kAudition, auditionCache);
         if (triggerOn != triggerLatch) {
@@ -216,17 +239,17 @@ void TUNDRIX::process(const mpc::ProcessContext& context) {
     }
     if (context.numFrames < 1) return;
 
-    const bool silent = silentBlock(context, clock);
+    const bool silent = silentBlock(context, clockRuns);
     if (silent && limiterRest.resting && keyDelayHoldsSilence()) {
         restBlock(context);
         return;
     }
-    soundBlock(context, clock, silent);
+    soundBlock(context, clockRuns, silent);
 }
 
 // Kept out of process, so that a rest block pays for none of its frame.
-__attribute__((noinline)) void TUNDRIX::soundBlock(const mpc::ProcessContext& context, const ClockBlock clock,
-                                                   bool silent) {
+__attribute__((noinline)) void TUNDRIX::soundBlock(const mpc::ProcessContext& context, bool clockRuns, bool silent) {
+    const ClockBlock clock = clockBlock(context, clockRuns);
     wake(limiterRest, limiter);
     keyDelayKnownSilent = false;
     // Ghost holds the gate shut for the whole block: the main pair is the

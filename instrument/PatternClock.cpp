@@ -11,14 +11,17 @@ constexpr double kOnStepStart = 0.000001;  // in sixteenths
 
 }  // namespace
 
-void TUNDRIX::clockTempoFor(ClockBlock& block, double hostTempo) {
-    block.clockTempo = limitClockTempo(hostTempo);
+ClockBlock TUNDRIX::clockBlock(const mpc::ProcessContext& context, bool clockRuns) {
+    ClockBlock block{clockRuns, 0.0, 0.0};
+    if (!clockRuns) return block;
+    block.clockTempo = limitClockTempo(context.tempo);
     if (block.clockTempo != incrementTempo || dspSampleRate != incrementRate) {
         incrementCached = clockIncrement(block.clockTempo, dspSampleRate);
         incrementTempo = block.clockTempo;
         incrementRate = dspSampleRate;
     }
     block.increment = incrementCached;
+    return block;
 }
 
 bool TUNDRIX::enterStep(const StepLocation& where) {

@@ -59,6 +59,7 @@ TUNDRIX::TUNDRIX() {
     // Outputs 1 and 2 the kick, 3 and 4 the side-chain key.
     addOutputBus("Main", 2, true);
     addOutputBus("Key", 2, false);
+    bothBuses = busChannels(kMainBus) | busChannels(kKeyBus);
     writesEveryOutput = true;
     latency = kLookahead;
     editorData = &meters;

@@ -89,7 +89,13 @@ public:
     // count samples (1..kBankBlock) of the bank, Drive read once for them.
     void renderVoiceBlock(float* kick, float* pulse, int count);
     VoiceOutput renderVoices();
-    ClockBlock beginClockBlock(const mpc::ProcessContext& context);
+    // At the top of every block: the host's position taken where it has
+    // one, and the step forgotten while the clock does not run.
+    void followHostPosition(const mpc::ProcessContext& context, bool clockRuns);
+    // The block's clock: a stopped one reads neither its tempo nor its
+    // increment, which is formed again only when the tempo or the rate
+    // changed.
+    ClockBlock clockBlock(const mpc::ProcessContext& context, bool clockRuns);
     // Advances the clock by one sample; true when a hit starts there.
     bool clockTick(const ClockBlock& block, float swingPercent);
     // Whether a hit starts on the step the clock has just entered.
@@ -120,6 +126,8 @@ public:
     bool keyLevelGainResting = false;
     bool mainGateResting = false;
     EditorMeters meters;
+    // The channels of both output buses, as a silent block reports them.
+    uint32_t bothBuses = 0;
 
 private:
     // While an editor shows the meters: one stretch's W1 reduction and key peak.
@@ -150,10 +158,6 @@ private:
     // from the last call's.
     const LimiterCoefficients& limiterSettingsNow(bool& changed);
     void setTarget(Smoother& smoother, bool& resting, float target);
-    // The running clock's tempo and increment; a stopped clock reads
-    // neither, and the increment is formed again only when the tempo or
-    // the rate changed.
-    void clockTempoFor(ClockBlock& block, double hostTempo);
     CellCache driveCache;
     CellCache keyKindCache;
     CellCache swingCache;
@@ -176,10 +180,12 @@ private:
     uint32_t cellWritesSeen = 0;
     bool clockSwitchOn = false;  // the Auto Clock cell, read with the others
     void readBlockCells();
-    bool silentBlock(const mpc::ProcessContext& context, const ClockBlock& clock) const;
+    bool silentBlock(const mpc::ProcessContext& context, bool clockRuns) const;
     bool keyDelayHoldsSilence();
     void restBlock(const mpc::ProcessContext& context);
-    void soundBlock(const mpc::ProcessContext& context, ClockBlock clock, bool silent);
+    void glideThroughRest(int32_t frames);
+    void anyBlock(const mpc::ProcessContext& context);
+    void soundBlock(const mpc::ProcessContext& context, bool clockRuns, bool silent);
     bool isOn(Param index) const { return plain(index) >= 0.5f; }
     // The same through a cache on the cell's bits, for the per-block reads.
     bool isOnNow(Param index, CellCache& cache) {
@@ -193,18 +199,12 @@ private:
 };
 
 // Run at every block, so kept where process can inline it.
-inline ClockBlock TUNDRIX::beginClockBlock(const mpc::ProcessContext& context) {
-    ClockBlock block{clockSwitchOn && context.playing, 0.0, 0.0};
+inline void TUNDRIX::followHostPosition(const mpc::ProcessContext& context, bool clockRuns) {
     // A position whose step has no 64-bit number counts as no position.
     if (context.ppqValid && (std::fabs(context.ppqPosition) < kSurelyFits || stepFits(context.ppqPosition))) {
         clockPosition = context.ppqPosition;
     }
-    if (!block.autoClockActive) {
-        lastStep = kNoStep;
-        return block;
-    }
-    clockTempoFor(block, context.tempo);
-    return block;
+    if (!clockRuns) lastStep = kNoStep;
 }
 
 // Called at every sample while the clock runs, so kept where the renderer

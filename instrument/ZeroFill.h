@@ -9,7 +9,11 @@ namespace tundrix {
 
 #if defined(__arm__) && defined(__ARM_FP)
 // Eight double registers' worth of +0, loaded in one instruction.
-alignas(8) inline constexpr double kZeroRun[8] = {};
+alignas(8) static constexpr double kZeroRun[8] = {};
+// What the compiler is told one store of them writes.
+struct SixteenSamples {
+    float samples[16];
+};
 #endif
 
 // Sixteen samples from out on.
@@ -17,9 +21,9 @@ inline void zeroSixteen(float* out) {
 #if defined(__arm__) && defined(__ARM_FP)
     // Without vector registers: eight zeroed double registers stored at once.
     __asm__ __volatile__("vldmia %[zeros], {d0-d7}\n\tvstmia %[out], {d0-d7}"
-                         :
-                         : [out] "r"(out), [zeros] "r"(kZeroRun)
-                         : "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "memory");
+                         : "=m"(*reinterpret_cast<SixteenSamples*>(out))
+                         : [out] "r"(out), [zeros] "r"(kZeroRun), "m"(kZeroRun)
+                         : "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7");
 #else
     // Unrolled by the compiler into stores, vector stores where it has them.
     for (int32_t k = 0; k < 16; ++k) out[k] = 0.0f;
@@ -42,6 +46,21 @@ inline void zeroFewerThanSixteen(float* out, int32_t count) {
         out += 2;
     }
     if (count & 1) out[0] = 0.0f;
+}
+
+// The first count samples of four channels, none of them null, count a
+// multiple of 16: the blocks live hosts give a resting instrument.
+inline void fillZerosFourBySixteen(float* const* channels, int32_t count) {
+    float* const a = channels[0];
+    float* const b = channels[1];
+    float* const c = channels[2];
+    float* const d = channels[3];
+    for (int32_t j = 0; j < count; j += 16) {
+        zeroSixteen(a + j);
+        zeroSixteen(b + j);
+        zeroSixteen(c + j);
+        zeroSixteen(d + j);
+    }
 }
 
 // The first count samples of each channel that is not null.

@@ -42,6 +42,14 @@ Plugin& madePlugin(const std::unique_ptr<Plugin>& plugin) {
 // one loads it as the framework loads a program.
 Component::Component() : plugin(createPlugin()), loop(madePlugin(plugin)) {
     if (plugin->numOutputs > kMaxChannels) throw std::runtime_error("more outputs than the component holds");
+    allChannels = plugin->numOutputs >= 32 ? ~uint32_t{0} : (uint32_t{1} << plugin->numOutputs) - 1;
+    for (const AudioBus& bus : plugin->outputBuses) {
+        if (numOutputBuses == kMaxChannels || bus.firstChannel + bus.channels > kMaxChannels) {
+            throw std::runtime_error("a bus beyond the outputs the component holds");
+        }
+        outputLayout[numOutputBuses] = OutputBus{bus.firstChannel, bus.channels, plugin->busChannels(numOutputBuses)};
+        ++numOutputBuses;
+    }
     if (plugin->programs.empty()) plugin->programs = factorySounds(*plugin);
     shown.reset(new std::atomic<double>[static_cast<size_t>(plugin->numParameters())]);
     for (int32_t i = 0; i < plugin->numParameters(); ++i) shown[i].store(plugin->getParameterNormalized(i));
@@ -151,6 +159,7 @@ tresult Component::setActive(TBool state) {
         if (state != 0) {
             plugin->activate();
             loop.transport().reset();
+            figuresHeld = false;
         } else {
             plugin->deactivate();
         }

@@ -162,13 +162,27 @@ private:
     // Audio thread: a sound's values into the host's output changes.
     void reportSound(int32_t sound, int32_t offset);
     static tresult readStream(IBStream* state, std::vector<uint8_t>& bytes);
+    // The fields of the host's ProcessData that a call reads.
+    struct Call {
+        int32_t numSamples;
+        int32_t numOutputs;
+        AudioBusBuffers* outputs;
+        IParameterChanges* inputParameterChanges;
+        IParameterChanges* outputParameterChanges;
+        IEventList* inputEvents;
+        ProcessContext* processContext;
+    };
     // Audio thread: the block's events and change points into one list.
-    void collectEvents(IEventList* events, int32_t numFrames);
-    void collectChanges(IParameterChanges* changes, int32_t numFrames);
-    void readContext(const ProcessContext* host);
-    void markSilence(const ProcessData& data, uint32_t silent);
-    void findOutputs(const ProcessData& data);
-    void silence(const ProcessData& data);
+    void collectEvents(IEventList* events, int32_t claimed, int32_t numFrames);
+    void collectChanges(IParameterChanges* changes, int32_t claimed, int32_t numFrames);
+    // Inlined into process, which every block runs through.
+    [[gnu::always_inline]] inline void readContext(const ProcessContext* host);
+    [[gnu::always_inline]] inline void markSilence(const Call& data, uint32_t silent);
+    [[gnu::always_inline]] inline void findOutputs(const Call& data);
+    void silence(const Call& data);
+    [[gnu::always_inline]] inline bool processWhole(const Call& data, IEventList* events, int32_t claimed);
+    bool processInSegments(const Call& data, IParameterChanges* list, int32_t queues, IEventList* events,
+                           int32_t claimed);
 
     std::atomic<uint32_t> references{1};
     std::unique_ptr<Plugin> plugin;
@@ -191,8 +205,34 @@ private:
     int32_t numChanges = 0;
     int32_t numPoints = 0;  // parameter change points among the changes
     int32_t numMidi = 0;    // notes and silence requests among them
+    // The call's notes as the host placed them, before they join the changes.
+    MidiMessage notes[kMaxMidiMessages] = {};
+    int32_t numNotes = 0;
+    // The transport of the loop, to the block runner of a call run whole.
+    struct TransportOfLoop final : BlockHost {
+        TransportOfLoop(SegmentLoop& loop, const Plugin& plugin) : loop(loop), plugin(plugin) {}
+        void fillTransport(mpc::ProcessContext& context) override;
+        SegmentLoop& loop;
+        const Plugin& plugin;
+    };
+    TransportOfLoop transportOfLoop{loop, *plugin};
+    uint32_t allChannels = 0;  // the bits of every channel the plug-in has
+    HostPosition position;     // the last block's, rewritten from each record
+    // The figures of the last record the transport followed, and whether it
+    // gave a beat, so that a record of the same figures needs only its beat
+    // and frame; false after a reset.
+    RecordFigures heldFigures;
+    bool figuresHeld = false;
     float* hostOutputs[kMaxChannels] = {};
     uint32_t givenChannels = 0;  // bits of the channels hostOutputs has
+    // The plug-in's output buses as process reads them, formed once.
+    struct OutputBus {
+        int32_t firstChannel;
+        int32_t channels;
+        uint32_t bits;  // the bus's channels as the plug-in's silent-channel bits
+    };
+    OutputBus outputLayout[kMaxChannels] = {};
+    int32_t numOutputBuses = 0;
 };
 
 }  // namespace mpc::vst3

@@ -1,10 +1,11 @@
-// The processor: configuration and the block. The block's parameter change
-// points, notes and silence requests go in one list, in order, through the
-// framework's segment loop, so that a change takes effect where the host
-// placed it; a block without changes past its first sample is one pass of
+// The processor: configuration and the block. A call with parameter change
+// points or silence requests puts them and its notes in one list, in order,
+// through the framework's segment loop, so that a change takes effect where
+// the host placed it; a call without them, on every channel, is one pass of
 // the framework's block runner, as in the VST 2.4 module.
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -97,9 +98,7 @@ tresult Component::setProcessing(TBool) {
 
 // The host's lists are read as far as the room kept for them, and no
 // further than their first missing or failing item, whatever they claim.
-void Component::collectEvents(IEventList* events, int32_t numFrames) {
-    if (events == nullptr) return;
-    const int32_t claimed = events->getEventCount();
+void Component::collectEvents(IEventList* events, int32_t claimed, int32_t numFrames) {
     const int32_t count = claimed < kMaxMidiMessages ? claimed : kMaxMidiMessages;
     for (int32_t i = 0; i < count && numMidi < kMaxMidiMessages; ++i) {
         Event event{};
@@ -108,21 +107,18 @@ void Component::collectEvents(IEventList* events, int32_t numFrames) {
         const int32_t frame = clampFrame(event.sampleOffset, numFrames);
         const int16_t channel = event.noteOn.channel;
         const int16_t pitch = event.noteOn.pitch;
-        TimedChange& change = changes[numChanges++];
-        change = TimedChange{frame, TimedChange::kMidi, 0, 0.0f, {}};
-        change.midi.frame = frame;
-        change.midi.status = static_cast<uint8_t>(kNoteOnStatus | (channel < 0 || channel > 15 ? 0 : channel));
-        change.midi.data1 = static_cast<uint8_t>(pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch));
-        change.midi.data2 = midiVelocity(event.noteOn.velocity);
-        change.midi.size = 3;
+        MidiMessage& note = notes[numNotes++];
+        note.frame = frame;
+        note.status = static_cast<uint8_t>(kNoteOnStatus | (channel < 0 || channel > 15 ? 0 : channel));
+        note.data1 = static_cast<uint8_t>(pitch < 0 ? 0 : (pitch > 127 ? 127 : pitch));
+        note.data2 = midiVelocity(event.noteOn.velocity);
+        note.size = 3;
         ++numMidi;
     }
 }
 
-void Component::collectChanges(IParameterChanges* list, int32_t numFrames) {
-    if (list == nullptr) return;
+void Component::collectChanges(IParameterChanges* list, int32_t claimed, int32_t numFrames) {
     // Every queue holds a point at the least: no more queues than points.
-    const int32_t claimed = list->getParameterCount();
     const int32_t queues = claimed < kMaxChangePoints ? claimed : kMaxChangePoints;
     int32_t examined = 0;
     for (int32_t q = 0; q < queues && examined < kMaxChangePoints; ++q) {
@@ -176,30 +172,45 @@ void Component::reportSound(int32_t sound, int32_t offset) {
     }
 }
 
-// The host's record read whole. A host that gives none has no transport, as
-// a VST 2.4 host that answers no time info.
+// A host that gives no record has no transport, as a VST 2.4 host that
+// answers no time info. Most records differ from the last one only in their
+// beat and frame: the follower then need not look at the figures again.
 void Component::readContext(const ProcessContext* host) {
     if (host == nullptr) {
         loop.transport().reset();
+        figuresHeld = false;
         return;
     }
-    ProcessContext record;
-    std::memcpy(&record, host, sizeof record);
-    loop.position(0, hostPositionOf(record));
+    const double rate = plugin->sampleRate();
+    const RecordFigures figures = figuresOf(host);
+    if (figuresHeld && sameFigures(figures, heldFigures)) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(host);
+        TQuarterNotes beat;
+        std::memcpy(&beat, bytes + offsetof(ProcessContext, projectTimeMusic), sizeof beat);
+        TSamples frame;
+        std::memcpy(&frame, bytes + offsetof(ProcessContext, projectTimeSamples), sizeof frame);
+        if (std::isfinite(beat) && loop.transport().applyBeatAndFrame(beat, frameAsDouble(frame), 0.0, rate)) return;
+        readHostPosition(host, position);
+        loop.transport().applyFully(position, rate);
+    } else {
+        readHostPosition(host, position);
+        loop.transport().apply(position, rate);
+        heldFigures = figures;
+    }
+    // What the next record asks of this one to be followed by its beat and frame alone.
+    figuresHeld = position.hasBeat;
 }
 
 // Each output bus says which of its channels hold only zeros, as the plug-in
 // reported them for every block of the call (silent: bits of the plug-in's
 // channels); a channel the host gave no buffer is not flagged.
-void Component::markSilence(const ProcessData& data, uint32_t silent) {
+void Component::markSilence(const Call& data, uint32_t silent) {
     if (data.outputs == nullptr || data.numSamples < 1) return;
-    const int32_t declared = static_cast<int32_t>(plugin->outputBuses.size());
-    const int32_t buses = data.numOutputs < declared ? data.numOutputs : declared;
+    const int32_t buses = data.numOutputs < numOutputBuses ? data.numOutputs : numOutputBuses;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
     silent &= givenChannels;
     for (int32_t b = 0; b < buses; ++b) {
-        const AudioBus& output = plugin->outputBuses[static_cast<size_t>(b)];
-        const uint64_t flags = (silent & plugin->busChannels(b)) >> output.firstChannel;
+        const uint64_t flags = (silent & outputLayout[b].bits) >> outputLayout[b].firstChannel;
         std::memcpy(
             records + static_cast<size_t>(b) * sizeof(AudioBusBuffers) + offsetof(AudioBusBuffers, silenceFlags),
             &flags, sizeof flags);
@@ -207,28 +218,43 @@ void Component::markSilence(const ProcessData& data, uint32_t silent) {
 }
 
 // The host's output channels, read from its bus records; null where it gave none.
-void Component::findOutputs(const ProcessData& data) {
+void Component::findOutputs(const Call& data) {
     for (float*& channel : hostOutputs) channel = nullptr;
     givenChannels = 0;
     if (data.outputs == nullptr) return;
-    const int32_t declared = static_cast<int32_t>(plugin->outputBuses.size());
-    const int32_t buses = data.numOutputs < declared ? data.numOutputs : declared;
-    unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
+    const int32_t buses = data.numOutputs < numOutputBuses ? data.numOutputs : numOutputBuses;
+    const unsigned char* records = reinterpret_cast<const unsigned char*>(data.outputs);
+    uint32_t given = 0;
     for (int32_t b = 0; b < buses; ++b) {
-        const AudioBus& output = plugin->outputBuses[static_cast<size_t>(b)];
-        AudioBusBuffers bus;
-        std::memcpy(&bus, records + static_cast<size_t>(b) * sizeof bus, sizeof bus);
-        if (bus.channelBuffers32 == nullptr) continue;
-        const int32_t channels = bus.numChannels < output.channels ? bus.numChannels : output.channels;
-        for (int32_t c = 0; c < channels; ++c) {
-            float*& channel = hostOutputs[output.firstChannel + c];
-            std::memcpy(&channel, bus.channelBuffers32 + c, sizeof channel);
-            if (channel != nullptr) givenChannels |= uint32_t{1} << (output.firstChannel + c);
+        const unsigned char* record = records + static_cast<size_t>(b) * sizeof(AudioBusBuffers);
+        int32_t numChannels;
+        std::memcpy(&numChannels, record + offsetof(AudioBusBuffers, numChannels), sizeof numChannels);
+        float** buffers;
+        std::memcpy(&buffers, record + offsetof(AudioBusBuffers, channelBuffers32), sizeof buffers);
+        if (buffers == nullptr) continue;
+        const OutputBus& output = outputLayout[b];
+        float** const first = hostOutputs + output.firstChannel;
+        if (output.channels == 2 && numChannels >= 2) {
+            // A pair, as every bus is once arranged: its two pointers at once.
+            float* pair[2];
+            std::memcpy(pair, buffers, sizeof pair);
+            first[0] = pair[0];
+            first[1] = pair[1];
+            given |= (static_cast<uint32_t>(pair[0] != nullptr) | static_cast<uint32_t>(pair[1] != nullptr) << 1)
+                     << output.firstChannel;
+            continue;
+        }
+        const int32_t channels = numChannels < output.channels ? numChannels : output.channels;
+        // The layout keeps every bus within the channels; the bound says so here too.
+        for (int32_t c = 0; c < channels && output.firstChannel + c < kMaxChannels; ++c) {
+            std::memcpy(first + c, buffers + c, sizeof(float*));
+            given |= static_cast<uint32_t>(first[c] != nullptr) << (output.firstChannel + c);
         }
     }
+    givenChannels = given;
 }
 
-void Component::silence(const ProcessData& data) {
+void Component::silence(const Call& data) {
     findOutputs(data);
     for (float* channel : hostOutputs) {
         if (channel != nullptr) std::memset(channel, 0, static_cast<size_t>(data.numSamples) * sizeof(float));
@@ -236,14 +262,77 @@ void Component::silence(const ProcessData& data) {
     markSilence(data, ~uint32_t{0});
 }
 
+void Component::TransportOfLoop::fillTransport(mpc::ProcessContext& context) {
+    loop.transport().fill(context, plugin.sampleRate());
+}
+
+// The common call: frames on every channel, notes perhaps, and no change
+// point. It is one block through the block runner on the host's channels,
+// as the segment loop would render it, without the loop's bookkeeping.
+bool Component::processWhole(const Call& data, IEventList* events, int32_t claimed) {
+    const int32_t numFrames = data.numSamples;
+    numMidi = 0;
+    numNotes = 0;
+    try {
+        if (claimed > 0) collectEvents(events, claimed, numFrames);
+        readContext(data.processContext);
+        plugin->silentThroughCall = ~uint32_t{0};
+        runBlock(*plugin, Block{nullptr, hostOutputs, numFrames, notes, numNotes, 0}, transportOfLoop);
+        loop.transport().advance(numFrames);
+        return true;
+    } catch (...) {
+        plugin->endChanges();
+        failBlock(*plugin, nullptr, hostOutputs, numFrames, numNotes);
+        return false;
+    }
+}
+
+// Any other call, through the segment loop; out of process, so that the
+// common call saves no registers for it.
+[[gnu::noinline]] bool Component::processInSegments(const Call& data, IParameterChanges* list, int32_t queues,
+                                                    IEventList* events, int32_t claimed) {
+    const int32_t numFrames = data.numSamples;
+    // Changes reach the cells in the host's own floating-point mode, as a
+    // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
+    plugin->silentThroughCall = ~uint32_t{0};
+    return loop.run(nullptr, hostOutputs, numFrames, [&](SegmentLoop& segments) {
+        numChanges = 0;
+        numPoints = 0;
+        numMidi = 0;
+        numNotes = 0;
+        outputChanges = data.outputParameterChanges;
+        if (queues > 0) collectChanges(list, queues, numFrames);
+        if (numFrames > 0) {
+            if (claimed > 0) collectEvents(events, claimed, numFrames);
+            for (int32_t k = 0; k < numNotes; ++k) {
+                changes[numChanges++] = TimedChange{notes[k].frame, TimedChange::kMidi, 0, 0.0f, notes[k]};
+            }
+            readContext(data.processContext);
+        }
+        if (numChanges > 1) sortByFrame(changes, numChanges, sorting);
+        if (numChanges > 0) segments.play(changes, numChanges);
+    });
+}
+
 tresult Component::process(ProcessData& hostData) {
     if (isNullReference(&hostData)) return kInvalidArgument;
-    if (!initialized.load()) return kNotInitialized;
-    ProcessData data;
-    std::memcpy(&data, &hostData, sizeof data);
-    if (data.symbolicSampleSize != kSample32 || data.numSamples < 0) return kInvalidArgument;
+    if (!initialized.load(std::memory_order_acquire)) return kNotInitialized;
+    // The fields a call reads, each through memcpy.
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&hostData);
+    const auto take = [bytes](auto& field, size_t offset) { std::memcpy(&field, bytes + offset, sizeof field); };
+    int32_t sampleSize;
+    take(sampleSize, offsetof(ProcessData, symbolicSampleSize));
+    Call data;
+    take(data.numSamples, offsetof(ProcessData, numSamples));
+    if (sampleSize != kSample32 || data.numSamples < 0) return kInvalidArgument;
+    take(data.numOutputs, offsetof(ProcessData, numOutputs));
+    take(data.outputs, offsetof(ProcessData, outputs));
+    take(data.inputParameterChanges, offsetof(ProcessData, inputParameterChanges));
+    take(data.outputParameterChanges, offsetof(ProcessData, outputParameterChanges));
+    take(data.inputEvents, offsetof(ProcessData, inputEvents));
+    take(data.processContext, offsetof(ProcessData, processContext));
     const int32_t numFrames = data.numSamples;
-    if (!active.load()) {
+    if (!active.load(std::memory_order_acquire)) {
         if (numFrames > 0) silence(data);
         return kResultFalse;
     }
@@ -253,22 +342,14 @@ tresult Component::process(ProcessData& hostData) {
     } else {
         for (float*& channel : hostOutputs) channel = nullptr;
     }
-    // Changes reach the cells in the host's own floating-point mode, as a
-    // VST 2.4 host's parameter calls do; the block runner sets the blocks'.
-    plugin->silentThroughCall = ~uint32_t{0};
-    const bool done = loop.run(nullptr, hostOutputs, numFrames, [&](SegmentLoop& segments) {
-        numChanges = 0;
-        numPoints = 0;
-        numMidi = 0;
-        outputChanges = data.outputParameterChanges;
-        collectChanges(data.inputParameterChanges, numFrames);
-        if (numFrames > 0) {
-            collectEvents(data.inputEvents, numFrames);
-            readContext(data.processContext);
-        }
-        sortByFrame(changes, numChanges, sorting);
-        segments.play(changes, numChanges);
-    });
+    // Most calls bring no change and no event: the lists are then only counted.
+    IParameterChanges* const list = data.inputParameterChanges;
+    const int32_t queues = list == nullptr ? 0 : list->getParameterCount();
+    IEventList* const events = numFrames > 0 ? data.inputEvents : nullptr;
+    const int32_t claimed = events == nullptr ? 0 : events->getEventCount();
+    const bool done = queues <= 0 && numFrames > 0 && givenChannels == allChannels
+                          ? processWhole(data, events, claimed)
+                          : processInSegments(data, list, queues, events, claimed);
     // A call that failed was silenced whole.
     markSilence(data, done ? plugin->silentThroughCall : ~uint32_t{0});
     return done ? kResultOk : kInternalError;

@@ -58,17 +58,21 @@ TEST(ClapEquivalence, EventsInsideABlockTakeEffectAtTheirFrame) {
     std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.frame < b.frame; });
     const std::vector<Note> notes = {{10, 127}, {1000, 90}, {5002, 60}, {9300, 127}};
     // The transport: 128 BPM from beat 0.25, 140 BPM from frame 20301 on, a
-    // jump to beat 64 at frame 35117.
+    // jump to beat 64 at frame 35117, 150 BPM inside a block and back to 140
+    // at the next block's start (a record alike the one before the change),
+    // 133 BPM from a block's start on. A segment without a position (-1) runs
+    // on from the one before.
     struct Segment {
         int64_t frame;
         double ppq, tempo;
     };
-    const Segment segments[] = {{0, 0.25, 128.0}, {20301, 0.0, 140.0}, {35117, 64.0, 140.0}};
+    const Segment segments[] = {{0, 0.25, 128.0},     {20301, -1.0, 140.0}, {35117, 64.0, 140.0},
+                                {45100, -1.0, 150.0}, {45568, -1.0, 140.0}, {50176, -1.0, 133.0}};
     auto exact = [](double ppq) { return std::llround(ppq * kFixedPoint) / kFixedPoint; };
     std::vector<Segment> timeline;
     for (const Segment& s : segments) {
         Segment at = s;
-        if (s.frame == 20301) {
+        if (s.ppq < 0.0) {
             const Segment& last = timeline.back();
             at.ppq = last.ppq + (s.frame - last.frame) * last.tempo / (60.0 * kRate);
         }
@@ -90,12 +94,12 @@ TEST(ClapEquivalence, EventsInsideABlockTakeEffectAtTheirFrame) {
     const Channels viaClap = clap.render(kFrames, kBlock, [&](int64_t first, int32_t frames) {
         const Segment s = segmentAt(first);
         clap.hasTransport = true;
-        clap.transport =
-            host::clap::transportAt(true, s.tempo, exact(s.ppq + (first - s.frame) * s.tempo / (60.0 * kRate)));
+        clap.transport = host::clap::transportAt(
+            true, s.tempo, exact(s.ppq + (first - s.frame) * s.tempo / (60.0 * kRate)), first / kRate);
         for (const Segment& t : timeline) {
             if (t.frame > first && t.frame < first + frames) {
                 clap.events.addTransport(static_cast<uint32_t>(t.frame - first),
-                                         host::clap::transportAt(true, t.tempo, t.ppq));
+                                         host::clap::transportAt(true, t.tempo, t.ppq, t.frame / kRate));
             }
         }
         for (const Change& c : changes) {

@@ -232,6 +232,43 @@ TEST(ClapMisbehaviour, FewerPortsOrChannelsGetWhatTheyAskedFor) {
     }
 }
 
+// A port's constant mask marks its channels only where the whole block is
+// zeros: both pairs at rest before a hit, the main pair while Ghost holds it
+// shut, neither pair of a block that sounds; also with one channel a port.
+// (A channel the host gave no buffer may be marked: that tells it nothing.)
+TEST(ClapPorts, ConstantMasksMarkOnlyChannelsSilentThroughTheBlock) {
+    constexpr uint32_t kGhost = 2;
+    constexpr uint32_t kFrames = 256;
+    for (const uint32_t channels : {2u, 1u}) {
+        SCOPED_TRACE(channels);
+        ClapInstance clap(clapModule());
+        clap.channelsPerPort = channels;
+        ASSERT_TRUE(clap.start(44100.0, kFrames));
+        const uint64_t all = (1u << channels) - 1u;
+        for (int block = 0; block < 30; ++block) {
+            if (block == 10) clap.events.addNoteOn(0, 36, 1.0);
+            if (block == 20) clap.events.addParam(0, kGhost, 0.0);
+            ASSERT_EQ(clap.processBlock(kFrames), CLAP_PROCESS_CONTINUE);
+            uint64_t masks[2] = {clap.constantMask(0) & all, clap.constantMask(1) & all};
+            for (uint32_t p = 0; p < 2; ++p) {
+                for (uint32_t c = 0; c < channels; ++c) {
+                    const std::vector<float>& out = clap.outputs[2 * p + c];
+                    const bool zeros =
+                        std::all_of(out.begin(), out.begin() + kFrames, [](float x) { return x == 0.0f; });
+                    if ((masks[p] >> c) & 1u) {
+                        EXPECT_TRUE(zeros) << "block " << block << " port " << p;
+                    }
+                }
+            }
+            EXPECT_EQ(masks[0], block < 20 ? all : 0) << "block " << block;
+            // The key is at rest once a block has found it so.
+            if (block > 0) {
+                EXPECT_EQ(masks[1], block < 10 ? all : 0) << "block " << block;
+            }
+        }
+    }
+}
+
 TEST(ClapMisbehaviour, NothingPastTheBlockIsWritten) {
     ClapInstance clap(clapModule());
     playable(clap);
@@ -421,6 +458,49 @@ TEST(ClapMisbehaviour, ListsThatClaimMoreThanTheyHoldDoNotStallABlock) {
         }
         clap.events.lies = false;
     }
+}
+
+// A reset starts voices, limiter, clock and transport afresh: what follows
+// plays as a fresh instance plays it, also where the host's records go on
+// alike the ones before. After a call without a transport the next record is
+// followed afresh too: as a record of the same meaning in other figures (a
+// meter of 8/8 for 4/4) is.
+TEST(ClapTransport, AfterAResetOrACallWithoutTransportTheRecordIsFollowedAfresh) {
+    constexpr int64_t kHalf = 30000;
+    const double frameToBeat = 120.0 / (60.0 * 44100.0);
+    // Ghost off, the pattern playing.
+    auto ghostOff = [](ClapInstance& clap) {
+        clap.events.addParam(0, 2, 0.0);
+        clap.flush();
+        EXPECT_TRUE(clap.start(44100.0, 256));
+    };
+    auto play = [&](ClapInstance& clap, int64_t from, int64_t gap, uint16_t eighths) {
+        return clap.render(kHalf, 256, [&, from, gap, eighths](int64_t first, int32_t) {
+            const int64_t at = from + first;
+            clap.hasTransport = at != gap;
+            clap.transport = host::clap::transportAt(true, 120.0, at * frameToBeat, at / 44100.0);
+            if (at > gap) clap.transport.tsig_num = clap.transport.tsig_denom = eighths;
+        });
+    };
+    ClapInstance reset(clapModule());
+    ghostOff(reset);
+    play(reset, 0, -1, 4);
+    reset.plugin->reset(reset.plugin);
+    const Channels afterReset = play(reset, kHalf, -1, 4);
+    ClapInstance fresh(clapModule());
+    ghostOff(fresh);
+    const Channels fromFresh = play(fresh, kHalf, -1, 4);
+    EXPECT_GT(peak(fromFresh[0]), 0.01);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(afterReset[c], fromFresh[c]) << "after a reset, channel " << c;
+
+    constexpr int64_t kGap = 256 * 40;
+    ClapInstance alike(clapModule());
+    ghostOff(alike);
+    const Channels afterGap = play(alike, 0, kGap, 4);
+    ClapInstance other(clapModule());
+    ghostOff(other);
+    const Channels otherFigures = play(other, 0, kGap, 8);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(afterGap[c], otherFigures[c]) << "after a call without, channel " << c;
 }
 
 // Fields whose flag is clear may hold anything: the block plays as with

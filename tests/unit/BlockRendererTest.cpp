@@ -311,6 +311,32 @@ TEST(BlockRenderer, SilenceIsPositiveZeroAndTheGateGlidesThroughIt) {
     }
 }
 
+// Hits that end a long rest, a note and a Trigger, sound at their frames,
+// the same at every block size.
+TEST(BlockRenderer, HitsThatEndARestSoundAtTheirFramesAtEveryBlockSize) {
+    constexpr int64_t kPhase = 88200;
+    std::vector<float> reference[4];
+    for (int32_t blockSize : {1, 16, 64, 100, 4096}) {
+        TUNDRIX plugin;
+        plugin.setParameterPlain(kClock, 0.0f);
+        plugin.setParameterPlain(kGhost, 0.0f);
+        render_harness::usePulseKey(plugin);
+        Session host(plugin);
+        host.run(kPhase, blockSize, {noteOn(0, 127)});
+        EXPECT_TRUE(plugin.limiterRest.resting) << blockSize;
+        host.run(kPhase, blockSize, {noteOn(1007, 90)});
+        EXPECT_TRUE(plugin.limiterRest.resting) << blockSize;
+        plugin.setParameterPlain(kAudition, 1.0f);
+        host.run(kPhase, blockSize);
+        EXPECT_EQ(host.hits(), (std::vector<int64_t>{0, kPhase + 1007, 2 * kPhase})) << blockSize;
+        for (int c = 0; c < 4; ++c) {
+            if (reference[c].empty()) reference[c] = host.out[c];
+            EXPECT_EQ(host.out[c], reference[c]) << "block " << blockSize << " channel " << c;
+        }
+    }
+    EXPECT_GT(peak(reference[0], 2 * kPhase), 0.1f);
+}
+
 TEST(BlockRenderer, TriggerFiresOnEveryChangeEvenFromAnEmptyBlock) {
     TUNDRIX plugin;
     render_harness::usePulseKey(plugin);

@@ -193,6 +193,13 @@ TEST_F(StepClock, StoppedHostGivesNoHitsButThePositionFollows) {
     EXPECT_TRUE(session.hits().empty());
     EXPECT_EQ(plugin.clockPosition, 3.0);
     EXPECT_EQ(plugin.lastStep, kNoStep);
+    // Resting by now, it still follows the stopped host's moves.
+    ASSERT_TRUE(plugin.limiterRest.resting);
+    for (double moved : {7.5, 0.25}) {
+        session.transport.ppqPosition = moved;
+        session.run(16, 16);
+        EXPECT_EQ(plugin.clockPosition, moved);
+    }
 }
 
 // A host position whose step has no 64-bit number counts as no position: the

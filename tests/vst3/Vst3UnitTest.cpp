@@ -122,4 +122,84 @@ TEST(Vst3Transport, HostRecordsReachTheFollowerAndItCountsWithinAndBetweenBlocks
     EXPECT_EQ(context.ppqPosition, 0.0);
 }
 
+// Each record read into the position the processor keeps from block to
+// block gives what it gives read alone, whatever the record before held.
+TEST(Vst3Transport, ARecordReadsIntoAKeptPositionAsIntoAFreshOne) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        uint32_t state;
+        int64_t frame;
+        double beat, tempo;
+        int32_t numerator, denominator;
+    } records[] = {
+        {kPlaying | kTempoValid | kProjectTimeMusicValid | kTimeSigValid, 1000, 7.5, 150.0, 3, 4},
+        {kProjectTimeMusicValid, -5, 3.0, nan, 0, 0},
+        {kTempoValid | kTimeSigValid, int64_t{1} << 40, inf, 90.0, 7, 8},
+        {kPlaying | kProjectTimeMusicValid | kTimeSigValid, 44100, nan, 120.0, 4, 0},
+        {0, 0, 1.0, 1.0, 1, 1},
+        {kPlaying | kTempoValid | kProjectTimeMusicValid | kTimeSigValid, 64, 0.25, inf, 6, 8},
+    };
+    mpc::HostPosition kept;
+    for (const auto& r : records) {
+        ProcessContext record{};
+        record.state = r.state;
+        record.projectTimeSamples = r.frame;
+        record.projectTimeMusic = r.beat;
+        record.tempo = r.tempo;
+        record.timeSigNumerator = r.numerator;
+        record.timeSigDenominator = r.denominator;
+        readHostPosition(&record, kept);
+        const mpc::HostPosition fresh = hostPositionOf(record);
+        const mpc::HostPosition alone{};
+        ASSERT_EQ(kept.hasFrame, fresh.hasFrame);
+        EXPECT_EQ(kept.frame, static_cast<double>(r.frame));
+        EXPECT_EQ(kept.hasSpeed, fresh.hasSpeed);
+        EXPECT_EQ(kept.speed, (r.state & kPlaying) != 0 ? 1.0 : 0.0);
+        EXPECT_EQ(kept.hasBeat, (r.state & kProjectTimeMusicValid) != 0 && std::isfinite(r.beat));
+        EXPECT_EQ(kept.beat, kept.hasBeat ? r.beat : alone.beat);
+        EXPECT_EQ(kept.hasBeatsPerMinute, (r.state & kTempoValid) != 0 && std::isfinite(r.tempo));
+        EXPECT_EQ(kept.beatsPerMinute, kept.hasBeatsPerMinute ? r.tempo : alone.beatsPerMinute);
+        EXPECT_EQ(kept.hasBeatsPerBar, (r.state & kTimeSigValid) != 0 && r.numerator > 0 && r.denominator > 0);
+        EXPECT_EQ(kept.beatsPerBar, kept.hasBeatsPerBar ? r.numerator * 4.0 / r.denominator : alone.beatsPerBar);
+        EXPECT_TRUE(kept.hasBeatUnit && kept.beatUnit == 4.0);
+        EXPECT_TRUE(!kept.hasBar && kept.grainBeats == 0.0);
+        EXPECT_EQ(fresh.frame, kept.frame);
+        EXPECT_EQ(fresh.hasBeat, kept.hasBeat);
+        EXPECT_EQ(fresh.beatsPerBar, kept.beatsPerBar);
+    }
+}
+
+// A sample position becomes the double the language's conversion gives,
+// where it is exact and where it rounds, up to the ends of the range.
+TEST(Vst3Transport, SamplePositionsConvertAsTheLanguageConverts) {
+    const int64_t edge = int64_t{1} << 53;
+    const int64_t cases[] = {0,
+                             1,
+                             -1,
+                             44100,
+                             (int64_t{1} << 32) - 1,
+                             int64_t{1} << 32,
+                             -(int64_t{1} << 32) - 1,
+                             (int64_t{1} << 31) + 12345,
+                             -(int64_t{1} << 31),
+                             edge - 1,
+                             edge,
+                             edge + 1,
+                             -edge,
+                             -edge - 1,
+                             -edge + 1,
+                             std::numeric_limits<int64_t>::max(),
+                             std::numeric_limits<int64_t>::min(),
+                             0x123456789ABCDEF0LL,
+                             -0x0123456789ABCDELL};
+    for (const int64_t frame : cases) EXPECT_EQ(frameAsDouble(frame), static_cast<double>(frame)) << frame;
+    uint64_t x = 29;
+    for (int k = 0; k < 100000; ++k) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const int64_t frame = static_cast<int64_t>(x) >> (x % 64);
+        ASSERT_EQ(frameAsDouble(frame), static_cast<double>(frame)) << frame;
+    }
+}
+
 }  // namespace

@@ -108,6 +108,8 @@ public:
     int32_t processBlock(uint32_t frames);
     // The same into the host's own four channels, any of them null.
     int32_t processInto(float* const* channels, uint32_t frames);
+    // The constant mask the plug-in left in a port's record (~0 before the call).
+    uint64_t constantMask(uint32_t port) const { return buffers_.at(port).constant_mask; }
     Channels render(int64_t totalFrames, int32_t blockSize,
                     const std::function<void(int64_t first, int32_t frames)>& beforeBlock = {});
 
