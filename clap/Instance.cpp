@@ -283,6 +283,19 @@ void Instance::silence(uint32_t numFrames) {
     }
 }
 
+// Inline in process, whose every call comes this way.
+inline bool Instance::render(const Process& data) {
+    InputEvents list;
+    const uint32_t numEvents = eventCount(data.inEvents, list);
+    const int32_t frames = static_cast<int32_t>(data.framesCount);
+    if (numEvents == 0) return loop.runWhole(nullptr, hostOutputs, frames, nullptr);
+    // Values reach the cells in the host's own floating-point mode, as a VST
+    // 2.4 host's parameter calls do; the block runner sets the blocks'.
+    return loop.run(nullptr, hostOutputs, frames, [&](SegmentLoop& segments) {
+        readList(data.inEvents, list, numEvents, data.framesCount, &segments);
+    });
+}
+
 ProcessStatus Instance::process(const Process* hostProcess) {
     if (hostProcess == nullptr) return kProcessError;
     Process data;
@@ -312,18 +325,6 @@ ProcessStatus Instance::process(const Process* hostProcess) {
     markConstant(data, done ? object->silentThroughCall : ~0u);
     if (!editorEdits.empty()) editorEdits.send(data.outEvents);
     return done ? kProcessContinue : kProcessError;
-}
-
-bool Instance::render(const Process& data) {
-    InputEvents list;
-    const uint32_t numEvents = eventCount(data.inEvents, list);
-    const int32_t frames = static_cast<int32_t>(data.framesCount);
-    if (numEvents == 0) return loop.runWhole(nullptr, hostOutputs, frames, nullptr);
-    // Values reach the cells in the host's own floating-point mode, as a VST
-    // 2.4 host's parameter calls do; the block runner sets the blocks'.
-    return loop.run(nullptr, hostOutputs, frames, [&](SegmentLoop& segments) {
-        readList(data.inEvents, list, numEvents, data.framesCount, &segments);
-    });
 }
 
 }  // namespace mpc::clap

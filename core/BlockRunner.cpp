@@ -96,7 +96,8 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     plugin.silentChannels = 0;
     plugin.process(context);
     plugin.silentThroughCall &= plugin.silentChannels;
-    host.sendMidi(plugin.midiOut, clampTo(plugin.numMidiOut, 0, kMaxMidiMessages));
+    const int32_t numMidiOut = clampTo(plugin.numMidiOut, 0, kMaxMidiMessages);
+    if (numMidiOut > 0) host.sendMidi(plugin.midiOut, numMidiOut);
     plugin.numMidiOut = 0;
 }
 

@@ -87,6 +87,7 @@ inline Channels renderVst2(const Scenario& scenario, const std::vector<int32_t>&
     vst.start(static_cast<float>(kRate), 4096);
     if (given == Given::InFirstBlock) apply();
     Channels out(4);
+    for (auto& channel : out) channel.reserve(static_cast<size_t>(scenario.frames));
     int64_t first = 0;
     for (const int32_t frames : sizes) {
         if (scenario.playing) {
@@ -116,6 +117,7 @@ inline Channels renderClap(const host::clap::ClapModule& module, const Scenario&
     }
     clap.start(kRate, 4096);
     Channels out(4);
+    for (auto& channel : out) channel.reserve(static_cast<size_t>(scenario.frames));
     int64_t first = 0;
     for (const int32_t frames : sizes) {
         if (first == 0 && given == Given::InFirstBlock) {

@@ -7,10 +7,16 @@
 // start of each period before the note's and a note-on NOTE_FRAME frames into it, and
 // records FRAMES frames. It prints the
 // latency JACK reports for main_left (capture and playback, in frames) and,
-// for each output, where the sound starts
-// (the first sample above -80 dBFS from the note on, counted from the note), its peak and its
-// values 100 and 400 samples after the start. Exit 1 on a JACK error or when
-// the recording does not finish within 20 s.
+// for each output, where the sound starts (its first non-zero sample from the
+// note on, counted from the note), its peak and its values 100 and 400
+// samples after the start. Exit 1 on a JACK error or when the recording does
+// not finish within 20 s.
+//
+// The outputs hold exact silence before a hit, so its first non-zero sample
+// is where it starts on every output alike. A level threshold is not: the
+// hit fades in over the click's noise, whose values differ from hit to hit,
+// and the first samples of a quieter pair may fall under it where those of a
+// louder pair do not.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -103,6 +109,22 @@ bool connectAll(jack_client_t* client, const std::string& self, const std::strin
     return true;
 }
 
+// jalv asks the server for the total latencies from its process callback
+// in the first cycle where the plug-in reports its latency. A client that
+// opens just before holds the server's request thread waiting for the next
+// cycle, which waits for that answer: the server gives up after 5 s and
+// refuses the client ("Driver is not running"). It then answers jalv, and
+// the next open succeeds.
+jack_client_t* openClient(jack_status_t& status) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        jack_client_t* client = jack_client_open("tundrix-probe", JackNoStartServer, &status);
+        if (client != nullptr || (status & JackServerError) == 0) return client;
+        std::fprintf(stderr, "the server refused the client (status 0x%x): opening again\n",
+                     static_cast<unsigned>(status));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +140,7 @@ int main(int argc, char** argv) {
     sem_init(&probe.finished, 0, 0);
 
     jack_status_t status;
-    probe.client = jack_client_open("tundrix-probe", JackNoStartServer, &status);
+    probe.client = openClient(status);
     if (probe.client == nullptr) {
         std::fprintf(stderr, "no JACK server (status 0x%x)\n", static_cast<unsigned>(status));
         return 1;
@@ -153,7 +175,7 @@ int main(int argc, char** argv) {
         int64_t start = -1;
         float peak = 0.0f;
         for (size_t n = static_cast<size_t>(probe.noteFrame); n < x.size(); ++n) {
-            if (start < 0 && std::fabs(x[n]) > 1.0e-4f) start = static_cast<int64_t>(n);
+            if (start < 0 && x[n] != 0.0f) start = static_cast<int64_t>(n);
             peak = std::fmax(peak, std::fabs(x[n]));
         }
         auto at = [&](int64_t offset) {

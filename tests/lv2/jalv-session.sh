@@ -24,7 +24,10 @@ export JACK_NO_AUDIO_RESERVATION=1
 jalv_pid=""
 cleanup() {
   exec 3>&- 2> /dev/null || true
-  [ -n "$jalv_pid" ] && kill "$jalv_pid" 2> /dev/null || true
+  if [ -n "$jalv_pid" ] && kill "$jalv_pid" 2> /dev/null; then
+    # A server stopped while jalv still leaves it waits 50 s for the client.
+    for _ in $(seq 100); do kill -0 "$jalv_pid" 2> /dev/null || break; sleep 0.05; done
+  fi
   stop_jackd
   rm -rf "$work"
 }
@@ -75,7 +78,8 @@ listen
 for port in main_left main_right key_left key_right; do
   hit_in_time "$(field $port start)" || fail "$port: no hit in time"
 done
-[ "$(field main_left start)" = "$(field key_left start)" ] || fail "the key pair is not aligned with the main pair"
+[ "$(field main_left start)" = "$(field key_left start)" ] && [ "$(field main_right start)" = "$(field key_right start)" ] ||
+  fail "the key pair is not aligned with the main pair"
 awk '$1 == "main_left" && $5 + 0 > 0.05 { ok = 1 } END { exit !ok }' "$work/heard" || fail "the main pair is too quiet"
 
 echo "== Factory preset Side-chain Pulse"

@@ -93,6 +93,10 @@ inline double ppqAt(const Scenario& scenario, int64_t frame) {
 inline int64_t firstDifference(const Channels& a, const Channels& b, int& channel) {
     for (channel = 0; channel < 4; ++channel) {
         if (a[channel].size() != b[channel].size()) return 0;
+        // One comparison of the whole channel; frame by frame only to find where.
+        if (a[channel].empty() ||
+            std::memcmp(a[channel].data(), b[channel].data(), a[channel].size() * sizeof(float)) == 0)
+            continue;
         for (size_t i = 0; i < a[channel].size(); ++i) {
             if (std::memcmp(&a[channel][i], &b[channel][i], sizeof(float)) != 0) return static_cast<int64_t>(i);
         }
