@@ -96,7 +96,7 @@ void Instance::fillTransport(ProcessContext& context) {
     }
     int32_t flags;
     std::memcpy(&flags, answer + offsetof(VstTimeInfo, flags), sizeof flags);
-    if (answerStill && sameAnswer(stillAnswer, answer, flags)) {
+    if (sameAnswer(stillAnswer, answer, flags)) {
         double samplePos;
         std::memcpy(&samplePos, answer + offsetof(VstTimeInfo, samplePos), sizeof samplePos);
         if (std::isfinite(samplePos)) {
@@ -114,7 +114,7 @@ void Instance::fillTransport(ProcessContext& context) {
 
 // An answer the last one does not stand for.
 void Instance::followAnswer(ProcessContext& context, const unsigned char* answer, int32_t flags) {
-    answerStill = false;
+    stillAnswer.flags = TimeAnswerBytes::kNone;
     if (!figuresHeld || !sameFigures(heldFigures, answer, flags)) {
         readAnswerAfresh(context, answer, flags);
         return;
@@ -139,7 +139,6 @@ void Instance::holdStill(const ProcessContext& context, const unsigned char* ans
     keepAnswer(stillAnswer, answer, flags);
     heldContext.ppqValid = context.ppqValid;
     heldContext.ppqPosition = context.ppqPosition;
-    answerStill = true;
 }
 
 // An answer of other figures than the last one: read whole, followed, and

@@ -58,7 +58,7 @@ public:
     void forgetTransport() {
         resetFollower(follower);
         figuresHeld = false;
-        answerStill = false;
+        stillAnswer.flags = TimeAnswerBytes::kNone;
     }
 
     HostLink host;
@@ -98,7 +98,6 @@ private:
     // leaves the follower as that block left it but for the anchor's frame
     // and the frames since it, and the context as heldContext but for
     // samplePosition; heldContext's beat is then that block's (audio thread).
-    bool answerStill = false;
     TimeAnswerBytes stillAnswer;
     int32_t blockFrames = 0;
 };
