@@ -29,7 +29,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 5 -nolisten tcp -screen 0 1024x640x24 5> "$work/display" 2> /dev/null &
+# No reset: an X server by default starts afresh whenever its last client
+# leaves, and each poll of the screen below is a client that comes and goes
+# before jalv has connected; jalv opening the display during such a reset
+# (long on a busy machine) is refused ("Cannot open display").
+Xvfb -displayfd 5 -nolisten tcp -noreset -screen 0 1024x640x24 5> "$work/display" 2> /dev/null &
 xvfb_pid=$!
 await "X display" grep -q '[0-9]' "$work/display"
 export DISPLAY=:$(head -n 1 "$work/display")
