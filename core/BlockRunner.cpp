@@ -59,6 +59,16 @@ void clearTransport(ProcessContext& context) {
     context.timeSigDenominator = 0;
 }
 
+// Events a host placed before or after the block play at its edges, in the
+// order they came; they are never dropped. Out of line, so that a block
+// without MIDI saves no registers for the loop.
+[[gnu::noinline]] void placeMidi(const Block& block, int32_t numMidi) {
+    for (int32_t i = 0; i < numMidi; ++i) {
+        block.midi[i].frame = clampTo(block.midi[i].frame - block.firstFrame, 0, block.numFrames - 1);
+    }
+    sortByFrame(block.midi, numMidi);
+}
+
 }  // namespace
 
 void BlockHost::sendMidi(const MidiMessage*, int32_t) {}
@@ -68,13 +78,8 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     const int32_t numFrames = block.numFrames;
     plugin.startBlock(numFrames);
 
-    // Events a host placed before or after the block play at its edges, in
-    // the order they came; they are never dropped.
     const int32_t numMidi = clampTo(block.numMidi, 0, kMaxMidiMessages);
-    for (int32_t i = 0; i < numMidi; ++i) {
-        block.midi[i].frame = clampTo(block.midi[i].frame - block.firstFrame, 0, numFrames - 1);
-    }
-    sortByFrame(block.midi, numMidi);
+    if (numMidi > 0) placeMidi(block, numMidi);
 
     // Field by field: the whole record cleared at once is a library call
     // that costs more than the rest of an idle block's steps here.
@@ -96,7 +101,8 @@ void runBlock(Plugin& plugin, const Block& block, BlockHost& host) {
     plugin.silentChannels = 0;
     plugin.process(context);
     plugin.silentThroughCall &= plugin.silentChannels;
-    host.sendMidi(plugin.midiOut, clampTo(plugin.numMidiOut, 0, kMaxMidiMessages));
+    const int32_t numMidiOut = clampTo(plugin.numMidiOut, 0, kMaxMidiMessages);
+    if (numMidiOut > 0) host.sendMidi(plugin.midiOut, numMidiOut);
     plugin.numMidiOut = 0;
 }
 

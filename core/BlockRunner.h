@@ -7,7 +7,7 @@
 // the transport, the context's common fields, the outputs cleared (unless
 // the plug-in writes every sample of them itself), the MIDI-out count and the
 // silent channels reset, process, the silent channels gathered into the
-// call's, the MIDI out handed back.
+// call's, the MIDI out (if any) handed back.
 //
 // Audio thread only. Nothing here allocates, locks or calls the host itself.
 
@@ -39,8 +39,9 @@ public:
     virtual void fillTransport(ProcessContext& context) = 0;
 
     // The MIDI that process wrote, still inside the block's floating-point
-    // mode; the plug-in's count is reset afterwards. A host format without
-    // MIDI output keeps the default, which drops it.
+    // mode; the plug-in's count is reset afterwards. Not called for a block
+    // that wrote none. A host format without MIDI output keeps the default,
+    // which drops it.
     virtual void sendMidi(const MidiMessage* messages, int32_t count);
 
 protected:

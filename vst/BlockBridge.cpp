@@ -70,6 +70,8 @@ void Instance::runHostBlock(const Block& block) {
     // the order of their frames. handleEvents keeps numMidiIn within the buffer.
     sortByFrame(midiIn, numMidiIn);
     runBlock(*object, block, *this);
+    // Used up also by a block that sent no MIDI, where sendMidi is not called.
+    numMidiIn = 0;
 }
 
 void Instance::setParameter(int32_t index, float value) {
@@ -94,6 +96,25 @@ void Instance::fillTransport(ProcessContext& context) {
     }
     int32_t flags;
     std::memcpy(&flags, answer + offsetof(VstTimeInfo, flags), sizeof flags);
+    if (sameAnswer(stillAnswer, answer, flags)) {
+        double samplePos;
+        std::memcpy(&samplePos, answer + offsetof(VstTimeInfo, samplePos), sizeof samplePos);
+        if (std::isfinite(samplePos)) {
+            // What followBeatAndFrame stopped leaves: the same beat, the
+            // anchor at the frame, and the block's frames since it.
+            copyTransport(heldContext, context);
+            context.samplePosition = samplePos;
+            follower.anchorFrame = samplePos;
+            follower.elapsed = blockFrames;
+            return;
+        }
+    }
+    followAnswer(context, answer, flags);
+}
+
+// An answer the last one does not stand for.
+void Instance::followAnswer(ProcessContext& context, const unsigned char* answer, int32_t flags) {
+    stillAnswer.flags = TimeAnswerBytes::kNone;
     if (!figuresHeld || !sameFigures(heldFigures, answer, flags)) {
         readAnswerAfresh(context, answer, flags);
         return;
@@ -103,11 +124,21 @@ void Instance::fillTransport(ProcessContext& context) {
     // What followBeatAndFrame asks of the last position, for the next block.
     figuresHeld = context.ppqValid && std::isfinite(context.samplePosition);
     const double rate = object->sampleRate();
+    const bool stopped = !(follower.speed > 0.0);
     if (figuresHeld && followBeatAndFrame(follower, context.ppqPosition, context.samplePosition, 0.0, rate)) {
         endTransport(context, rate);
+        if (stopped) holdStill(context, answer, flags);
     } else {
         followFully(context);
     }
+}
+
+// A stopped position of the held figures, kept for the answers alike in
+// all but their frame that a host gives while it stands.
+void Instance::holdStill(const ProcessContext& context, const unsigned char* answer, int32_t flags) {
+    keepAnswer(stillAnswer, answer, flags);
+    heldContext.ppqValid = context.ppqValid;
+    heldContext.ppqPosition = context.ppqPosition;
 }
 
 // An answer of other figures than the last one: read whole, followed, and

@@ -58,6 +58,7 @@ public:
     void forgetTransport() {
         resetFollower(follower);
         figuresHeld = false;
+        stillAnswer.flags = TimeAnswerBytes::kNone;
     }
 
     HostLink host;
@@ -69,8 +70,10 @@ public:
 
 private:
     void fillTransport(ProcessContext& context) override;
+    [[gnu::noinline]] void followAnswer(ProcessContext& context, const unsigned char* answer, int32_t flags);
     [[gnu::noinline]] void readAnswerAfresh(ProcessContext& context, const unsigned char* answer, int32_t flags);
     [[gnu::noinline, gnu::cold]] void followFully(ProcessContext& context);
+    [[gnu::noinline]] void holdStill(const ProcessContext& context, const unsigned char* answer, int32_t flags);
     // The block's position while playing is the follower's count, which
     // then runs on over the block.
     void endTransport(ProcessContext& context, double sampleRate) {
@@ -90,6 +93,12 @@ private:
     bool figuresHeld = false;
     TimeFigures heldFigures;
     ProcessContext heldContext{};
+    // The last answer, where the last block followed it stopped through the
+    // held figures: an answer alike in all it reads but samplePos, finite,
+    // leaves the follower as that block left it but for the anchor's frame
+    // and the frames since it, and the context as heldContext but for
+    // samplePosition; heldContext's beat is then that block's (audio thread).
+    TimeAnswerBytes stillAnswer;
     int32_t blockFrames = 0;
 };
 

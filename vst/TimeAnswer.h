@@ -62,6 +62,36 @@ static_assert(offsetof(VstTimeInfo, ppqPos) + sizeof(double) == TimeFigures::kBe
                   offsetof(VstTimeInfo, samplePos) < TimeFigures::kBegin,
               "the positions lie before the figures");
 
+// The bytes of an answer that readTimeAnswer reads but for samplePos: the
+// words from ppqPos to the meter, and the flags. Two answers alike in these
+// fill a context alike but for samplePosition. Flags of kNone, which no
+// answer's flags equal, keep none.
+struct TimeAnswerBytes {
+    static constexpr size_t kBegin = offsetof(VstTimeInfo, ppqPos);
+    static constexpr size_t kWords = TimeFigures::kWords + 1;
+    static constexpr uint64_t kNone = uint64_t{1} << 32;
+    uint64_t words[kWords] = {};
+    uint64_t flags = kNone;
+};
+static_assert(TimeAnswerBytes::kBegin + TimeAnswerBytes::kWords * sizeof(uint64_t) ==
+                  TimeFigures::kBegin + TimeFigures::kWords * sizeof(uint64_t),
+              "the words run from ppqPos to the end of the figures");
+
+inline bool sameAnswer(const TimeAnswerBytes& kept, const unsigned char* answer, int32_t flags) {
+    uint64_t differ = static_cast<uint32_t>(flags) ^ kept.flags;
+    for (size_t i = 0; i < TimeAnswerBytes::kWords; ++i) {
+        uint64_t word;
+        std::memcpy(&word, answer + TimeAnswerBytes::kBegin + i * sizeof word, sizeof word);
+        differ |= word ^ kept.words[i];
+    }
+    return differ == 0;
+}
+
+inline void keepAnswer(TimeAnswerBytes& kept, const unsigned char* answer, int32_t flags) {
+    std::memcpy(kept.words, answer + TimeAnswerBytes::kBegin, sizeof kept.words);
+    kept.flags = static_cast<uint32_t>(flags);
+}
+
 // The answer's positions into a context: the part of readTimeAnswer that two
 // answers of the same figures need not share.
 inline void readTimePositions(ProcessContext& context, const unsigned char* answer, int32_t flags) {

@@ -50,6 +50,11 @@ Component::Component() : plugin(createPlugin()), loop(madePlugin(plugin)) {
         outputLayout[numOutputBuses] = OutputBus{bus.firstChannel, bus.channels, plugin->busChannels(numOutputBuses)};
         ++numOutputBuses;
     }
+    for (uint32_t silent = 0; silent <= kChannelBits; ++silent) {
+        for (int32_t b = 0; b < numOutputBuses; ++b) {
+            busSilence[silent][b] = (silent & outputLayout[b].bits) >> outputLayout[b].firstChannel;
+        }
+    }
     if (plugin->programs.empty()) plugin->programs = factorySounds(*plugin);
     shown.reset(new std::atomic<double>[static_cast<size_t>(plugin->numParameters())]);
     for (int32_t i = 0; i < plugin->numParameters(); ++i) shown[i].store(plugin->getParameterNormalized(i));
@@ -159,7 +164,7 @@ tresult Component::setActive(TBool state) {
         if (state != 0) {
             plugin->activate();
             loop.transport().reset();
-            figuresHeld = false;
+            forgetFigures();
         } else {
             plugin->deactivate();
         }

@@ -218,13 +218,24 @@ private:
     TransportOfLoop transportOfLoop{loop, *plugin};
     uint32_t allChannels = 0;  // the bits of every channel the plug-in has
     HostPosition position;     // the last block's, rewritten from each record
-    // The figures of the last record the transport followed, and whether it
-    // gave a beat, so that a record of the same figures needs only its beat
-    // and frame; false after a reset.
-    RecordFigures heldFigures;
-    bool figuresHeld = false;
+    // The figures of the last record the transport followed where it gave a
+    // beat, so that a record of the same figures needs only its beat and
+    // frame; none (kNoFigures) after a reset.
+    RecordFigures heldFigures{kNoFigures, 0, 0};
+    void forgetFigures() { heldFigures.state = kNoFigures; }
     float* hostOutputs[kMaxChannels] = {};
     uint32_t givenChannels = 0;  // bits of the channels hostOutputs has
+    // The host's output records that hostOutputs was read from, as they
+    // were: a call that brings them alike, with the same channel pointers,
+    // need not read them again. keptBuses is -1 where nothing is kept.
+    struct KeptBus {
+        int32_t numChannels;
+        float** buffers;
+    };
+    const AudioBusBuffers* keptRecords = nullptr;
+    int32_t keptBuses = -1;
+    KeptBus keptBus[kMaxChannels] = {};
+    [[gnu::always_inline]] inline bool sameOutputs(const AudioBusBuffers* records, int32_t buses) const;
     // The plug-in's output buses as process reads them, formed once.
     struct OutputBus {
         int32_t firstChannel;
@@ -233,6 +244,9 @@ private:
     };
     OutputBus outputLayout[kMaxChannels] = {};
     int32_t numOutputBuses = 0;
+    // Each bus's silence flags by the plug-in's silent-channel bits.
+    static constexpr uint32_t kChannelBits = (1u << kMaxChannels) - 1;
+    uint64_t busSilence[kChannelBits + 1][kMaxChannels] = {};
 };
 
 }  // namespace mpc::vst3

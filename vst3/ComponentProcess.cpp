@@ -178,12 +178,12 @@ void Component::reportSound(int32_t sound, int32_t offset) {
 void Component::readContext(const ProcessContext* host) {
     if (host == nullptr) {
         loop.transport().reset();
-        figuresHeld = false;
+        forgetFigures();
         return;
     }
     const double rate = plugin->sampleRate();
     const RecordFigures figures = figuresOf(host);
-    if (figuresHeld && sameFigures(figures, heldFigures)) {
+    if (sameFigures(figures, heldFigures)) {
         const unsigned char* bytes = reinterpret_cast<const unsigned char*>(host);
         TQuarterNotes beat;
         std::memcpy(&beat, bytes + offsetof(ProcessContext, projectTimeMusic), sizeof beat);
@@ -198,7 +198,7 @@ void Component::readContext(const ProcessContext* host) {
         heldFigures = figures;
     }
     // What the next record asks of this one to be followed by its beat and frame alone.
-    figuresHeld = position.hasBeat;
+    if (!position.hasBeat) forgetFigures();
 }
 
 // Each output bus says which of its channels hold only zeros, as the plug-in
@@ -208,21 +208,56 @@ void Component::markSilence(const Call& data, uint32_t silent) {
     if (data.outputs == nullptr || data.numSamples < 1) return;
     const int32_t buses = data.numOutputs < numOutputBuses ? data.numOutputs : numOutputBuses;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
-    silent &= givenChannels;
+    const uint64_t* const flags = busSilence[silent & givenChannels & kChannelBits];
     for (int32_t b = 0; b < buses; ++b) {
-        const uint64_t flags = (silent & outputLayout[b].bits) >> outputLayout[b].firstChannel;
         std::memcpy(
             records + static_cast<size_t>(b) * sizeof(AudioBusBuffers) + offsetof(AudioBusBuffers, silenceFlags),
-            &flags, sizeof flags);
+            flags + b, sizeof *flags);
     }
 }
 
-// The host's output channels, read from its bus records; null where it gave none.
+// Whether the records hold what keptBus and hostOutputs were read from.
+bool Component::sameOutputs(const AudioBusBuffers* hostRecords, int32_t buses) const {
+    if (hostRecords != keptRecords || buses != keptBuses) return false;
+    const unsigned char* records = reinterpret_cast<const unsigned char*>(hostRecords);
+    for (int32_t b = 0; b < buses; ++b) {
+        const unsigned char* record = records + static_cast<size_t>(b) * sizeof(AudioBusBuffers);
+        int32_t numChannels;
+        std::memcpy(&numChannels, record + offsetof(AudioBusBuffers, numChannels), sizeof numChannels);
+        float** buffers;
+        std::memcpy(&buffers, record + offsetof(AudioBusBuffers, channelBuffers32), sizeof buffers);
+        if (numChannels != keptBus[b].numChannels || buffers != keptBus[b].buffers) return false;
+        if (buffers == nullptr) continue;
+        const OutputBus& output = outputLayout[b];
+        float* const* const first = hostOutputs + output.firstChannel;
+        if (output.channels == 2 && numChannels >= 2) {
+            float* pair[2];
+            std::memcpy(pair, buffers, sizeof pair);
+            if (((reinterpret_cast<uintptr_t>(pair[0]) ^ reinterpret_cast<uintptr_t>(first[0])) |
+                 (reinterpret_cast<uintptr_t>(pair[1]) ^ reinterpret_cast<uintptr_t>(first[1]))) != 0) {
+                return false;
+            }
+            continue;
+        }
+        const int32_t channels = numChannels < output.channels ? numChannels : output.channels;
+        for (int32_t c = 0; c < channels && output.firstChannel + c < kMaxChannels; ++c) {
+            float* channel;
+            std::memcpy(&channel, buffers + c, sizeof channel);
+            if (channel != first[c]) return false;
+        }
+    }
+    return true;
+}
+
+// The host's output channels, read from its bus records; null where it gave
+// none. A steady host's records, alike from call to call, are only compared.
 void Component::findOutputs(const Call& data) {
+    const int32_t buses = data.numOutputs < numOutputBuses ? data.numOutputs : numOutputBuses;
+    if (data.outputs != nullptr && sameOutputs(data.outputs, buses)) return;
     for (float*& channel : hostOutputs) channel = nullptr;
     givenChannels = 0;
+    keptBuses = -1;
     if (data.outputs == nullptr) return;
-    const int32_t buses = data.numOutputs < numOutputBuses ? data.numOutputs : numOutputBuses;
     const unsigned char* records = reinterpret_cast<const unsigned char*>(data.outputs);
     uint32_t given = 0;
     for (int32_t b = 0; b < buses; ++b) {
@@ -231,6 +266,7 @@ void Component::findOutputs(const Call& data) {
         std::memcpy(&numChannels, record + offsetof(AudioBusBuffers, numChannels), sizeof numChannels);
         float** buffers;
         std::memcpy(&buffers, record + offsetof(AudioBusBuffers, channelBuffers32), sizeof buffers);
+        keptBus[b] = KeptBus{numChannels, buffers};
         if (buffers == nullptr) continue;
         const OutputBus& output = outputLayout[b];
         float** const first = hostOutputs + output.firstChannel;
@@ -252,6 +288,8 @@ void Component::findOutputs(const Call& data) {
         }
     }
     givenChannels = given;
+    keptRecords = data.outputs;
+    keptBuses = buses;
 }
 
 void Component::silence(const Call& data) {
@@ -341,6 +379,7 @@ tresult Component::process(ProcessData& hostData) {
         findOutputs(data);
     } else {
         for (float*& channel : hostOutputs) channel = nullptr;
+        keptBuses = -1;
     }
     // Most calls bring no change and no event: the lists are then only counted.
     IParameterChanges* const list = data.inputParameterChanges;

@@ -63,31 +63,35 @@ inline void readHostPosition(const void* record, HostPosition& position) {
 }
 
 // What of a host's record decides a position but for its beat and frame:
-// the state's bits that say what it gives, and the tempo and meter it gives.
+// the state's bits that say what it gives, and the tempo and meter words as
+// they stand, given or not. Two records alike in these give positions of the
+// same figures; records that differ only in words they do not give are
+// followed as any other record, to the same bits.
 struct RecordFigures {
     uint32_t state = 0;
     uint64_t tempoBits = 0;
-    int32_t meter[2] = {0, 0};
+    uint64_t meterBits = 0;
 };
 
 constexpr uint32_t kFigureBits = kPlaying | kProjectTimeMusicValid | kTempoValid | kTimeSigValid;
+// A state no record's figures have: figures held so are like no record's.
+constexpr uint32_t kNoFigures = ~kFigureBits;
+static_assert(offsetof(ProcessContext, timeSigDenominator) == offsetof(ProcessContext, timeSigNumerator) + 4,
+              "the meter is one word");
 
 inline RecordFigures figuresOf(const void* record) {
     const unsigned char* bytes = static_cast<const unsigned char*>(record);
     RecordFigures figures;
     std::memcpy(&figures.state, bytes + offsetof(ProcessContext, state), sizeof figures.state);
     figures.state &= kFigureBits;
-    if ((figures.state & kTempoValid) != 0) {
-        std::memcpy(&figures.tempoBits, bytes + offsetof(ProcessContext, tempo), sizeof figures.tempoBits);
-    }
-    if ((figures.state & kTimeSigValid) != 0) {
-        std::memcpy(figures.meter, bytes + offsetof(ProcessContext, timeSigNumerator), sizeof figures.meter);
-    }
+    std::memcpy(&figures.tempoBits, bytes + offsetof(ProcessContext, tempo), sizeof figures.tempoBits);
+    std::memcpy(&figures.meterBits, bytes + offsetof(ProcessContext, timeSigNumerator), sizeof figures.meterBits);
     return figures;
 }
 
+// Word by word, without a branch between them.
 inline bool sameFigures(const RecordFigures& a, const RecordFigures& b) {
-    return a.state == b.state && a.tempoBits == b.tempoBits && a.meter[0] == b.meter[0] && a.meter[1] == b.meter[1];
+    return ((a.state ^ b.state) | (a.tempoBits ^ b.tempoBits) | (a.meterBits ^ b.meterBits)) == 0;
 }
 
 inline HostPosition hostPositionOf(const ProcessContext& record) {

@@ -288,6 +288,40 @@ protected:
         EXPECT_EQ(c.timeSigNumerator, 4);
         EXPECT_EQ(c.timeSigDenominator, 4);
     }
+    // The block's transport fields, bit for bit, against the answer read
+    // afresh and the follower's full path on reference.
+    void expectFilledAfresh(PositionFollower& reference, double rate, int32_t frames) {
+        auto bits = [](double v) {
+            uint64_t u;
+            std::memcpy(&u, &v, sizeof u);
+            return u;
+        };
+        ProcessContext expected{};
+        if (scripted.answersTime) {
+            vst::readTimeAnswer(expected, reinterpret_cast<const unsigned char*>(&scripted.timeInfo));
+            followPositionFully(reference, vst::positionOf(expected), rate);
+            if (expected.playing && expected.ppqValid) expected.ppqPosition = quarterNotesNow(reference, rate);
+            advanceFollower(reference, frames);
+        } else {
+            vst::setDefaultTransport(expected);
+            resetFollower(reference);
+        }
+        const ProcessContext& c = plugin.received;
+        ASSERT_EQ(c.hasTransport, expected.hasTransport);
+        ASSERT_EQ(c.playing, expected.playing);
+        ASSERT_EQ(c.recording, expected.recording);
+        ASSERT_EQ(c.looping, expected.looping);
+        ASSERT_EQ(c.tempoValid, expected.tempoValid);
+        ASSERT_EQ(c.ppqValid, expected.ppqValid);
+        ASSERT_EQ(bits(c.tempo), bits(expected.tempo));
+        ASSERT_EQ(bits(c.ppqPosition), bits(expected.ppqPosition));
+        ASSERT_EQ(bits(c.barStartPpq), bits(expected.barStartPpq));
+        ASSERT_EQ(bits(c.loopStartPpq), bits(expected.loopStartPpq));
+        ASSERT_EQ(bits(c.loopEndPpq), bits(expected.loopEndPpq));
+        ASSERT_EQ(bits(c.samplePosition), bits(expected.samplePosition));
+        ASSERT_EQ(c.timeSigNumerator, expected.timeSigNumerator);
+        ASSERT_EQ(c.timeSigDenominator, expected.timeSigDenominator);
+    }
     host::ScriptedHost scripted;
     EffectRecord record = {};
     Bridge bridge;
@@ -419,11 +453,6 @@ TEST_F(BlockBridgeHost, AnAnswerAlikeButForItsPositionsFillsAsOneReadAfresh) {
         kVstTransportPlaying | kVstTempoValid,
         kVstTransportPlaying | kVstTransportRecording | kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid,
     };
-    auto bits = [](double v) {
-        uint64_t u;
-        std::memcpy(&u, &v, sizeof u);
-        return u;
-    };
     VstTimeInfo& answer = scripted.timeInfo;
     for (int session = 0; session < 100; ++session) {
         const double rate = pick({44100.0, 48000.0});
@@ -462,34 +491,59 @@ TEST_F(BlockBridgeHost, AnAnswerAlikeButForItsPositionsFillsAsOneReadAfresh) {
             scripted.answersTime = !chance(0.01);
             playBlock(instance, frames);
 
-            ProcessContext expected{};
-            if (scripted.answersTime) {
-                vst::readTimeAnswer(expected, reinterpret_cast<const unsigned char*>(&answer));
-                followPositionFully(reference, vst::positionOf(expected), rate);
-                if (expected.playing && expected.ppqValid) expected.ppqPosition = quarterNotesNow(reference, rate);
-                advanceFollower(reference, frames);
-            } else {
-                vst::setDefaultTransport(expected);
-                resetFollower(reference);
-            }
-            const ProcessContext& c = plugin.received;
             SCOPED_TRACE(testing::Message() << "session " << session << ", block " << b);
-            ASSERT_EQ(c.hasTransport, expected.hasTransport);
-            ASSERT_EQ(c.playing, expected.playing);
-            ASSERT_EQ(c.recording, expected.recording);
-            ASSERT_EQ(c.looping, expected.looping);
-            ASSERT_EQ(c.tempoValid, expected.tempoValid);
-            ASSERT_EQ(c.ppqValid, expected.ppqValid);
-            ASSERT_EQ(bits(c.tempo), bits(expected.tempo));
-            ASSERT_EQ(bits(c.ppqPosition), bits(expected.ppqPosition));
-            ASSERT_EQ(bits(c.barStartPpq), bits(expected.barStartPpq));
-            ASSERT_EQ(bits(c.loopStartPpq), bits(expected.loopStartPpq));
-            ASSERT_EQ(bits(c.loopEndPpq), bits(expected.loopEndPpq));
-            ASSERT_EQ(bits(c.samplePosition), bits(expected.samplePosition));
-            ASSERT_EQ(c.timeSigNumerator, expected.timeSigNumerator);
-            ASSERT_EQ(c.timeSigDenominator, expected.timeSigDenominator);
+            ASSERT_NO_FATAL_FAILURE(expectFilledAfresh(reference, rate, frames));
             const bool playing = (answer.flags & kVstTransportPlaying) != 0;
             answer.samplePos = samplePos + (playing || framesRunWhileStopped ? frames : 0);
+        }
+    }
+}
+
+// A host that stands on a beat gives the same answer block after block but
+// for its frame, which some hosts run on and others hold; it relocates while
+// standing, changes its figures, and starts from where it stood. Blocks of
+// any length, and frames that are no number now and then.
+TEST_F(BlockBridgeHost, AStandingHostsAnswersFillAsOnesReadAfresh) {
+    std::mt19937_64 random(31);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
+    auto pick = [&](const std::vector<double>& values) {
+        return values[std::uniform_int_distribution<size_t>(0, values.size() - 1)(random)];
+    };
+    const int32_t stopped = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid;
+    const int32_t flagSets[] = {stopped, stopped, stopped | kVstTransportPlaying, kVstTempoValid | kVstTimeSigValid,
+                                kVstTransportPlaying | kVstTempoValid};
+    VstTimeInfo& answer = scripted.timeInfo;
+    for (int session = 0; session < 200; ++session) {
+        const double rate = pick({44100.0, 48000.0});
+        plugin.setSampleRate(rate);
+        instance.forgetTransport();
+        PositionFollower reference;
+        answer = {};
+        answer.flags = stopped;
+        answer.tempo = 120.0;
+        answer.timeSigNumerator = 4, answer.timeSigDenominator = 4;
+        answer.samplePos = pick({0.0, 96000.0});
+        answer.ppqPos = pick({0.0, 8.0, 3.25});
+        const bool framesRunWhileStopped = chance(0.7);
+        for (int b = 0; b < 120; ++b) {
+            const int32_t frames = static_cast<int32_t>(pick({1.0, 16.0, 16.0, 64.0, 37.0}));
+            if (chance(0.05)) answer.flags = flagSets[std::uniform_int_distribution<size_t>(0, 4)(random)];
+            if (chance(0.02)) answer.tempo = pick({120.0, 133.0});
+            if (chance(0.02)) answer.timeSigNumerator = static_cast<int32_t>(pick({4.0, 3.0}));
+            if (chance(0.03)) answer.ppqPos = pick({0.0, 8.0, 3.25, answer.ppqPos + 1.0 / 1920.0});
+            if (chance(0.03)) answer.samplePos += pick({1.0, -64.0, 5000.0});
+            const double samplePos = answer.samplePos;
+            if (chance(0.02))
+                answer.samplePos =
+                    pick({std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()});
+            scripted.answersTime = !chance(0.01);
+            if (chance(0.01)) instance.forgetTransport(), resetFollower(reference);
+            playBlock(instance, frames);
+            SCOPED_TRACE(testing::Message() << "session " << session << ", block " << b);
+            ASSERT_NO_FATAL_FAILURE(expectFilledAfresh(reference, rate, frames));
+            const bool playing = (answer.flags & kVstTransportPlaying) != 0;
+            answer.samplePos = samplePos + (playing || framesRunWhileStopped ? frames : 0);
+            if (playing) answer.ppqPos += frames * answer.tempo / (60.0 * rate);
         }
     }
 }

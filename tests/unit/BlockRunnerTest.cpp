@@ -72,6 +72,22 @@ TEST(BlockRunner, StepsRunInOrderAroundTheAdapter) {
     EXPECT_EQ(plugin.numMidiOut, 0);
 }
 
+// The adapter hears of MIDI out only in a block that wrote some, however little.
+TEST(BlockRunner, MidiOutIsHandedBackOnlyWhereThereIsSome) {
+    const std::vector<MidiMessage> message = {{3, 0x90, 36, 100, 3}};
+    for (size_t count : {0u, 1u, 2u}) {
+        StepPlugin plugin;
+        for (size_t k = 0; k < count; ++k) plugin.echo.push_back(message[0]);
+        std::vector<float> channel(16, 1.0f);
+        float* outputs[1] = {channel.data()};
+        StepHost host(plugin, channel.data());
+        runBlock(plugin, Block{nullptr, outputs, 16, nullptr, 0, 0}, host);
+        EXPECT_EQ(plugin.steps, count == 0 ? "PTp" : "PTpM") << count << " messages";
+        EXPECT_EQ(host.sent.size(), count);
+        EXPECT_EQ(plugin.numMidiOut, 0);
+    }
+}
+
 // A plug-in that writes every output sample itself gets them as the host gave them.
 TEST(BlockRunner, OutputsAreLeftToAPluginThatWritesThemAll) {
     StepPlugin plugin;

@@ -291,6 +291,59 @@ std::vector<Case> cases() {
              EXPECT_EQ(raw.processor->process(empty.data), kResultOk);
              EXPECT_EQ(processorValues(raw.component).at(4), 1.0f);
          }},
+        {"channels moved or taken away in the records of the last call",
+         [](Raw& raw) {
+             startRaw(raw);
+             Block block(64);
+             host::vst3::EventList events;
+             events.addNoteOn(0, 36, 1.0f);
+             host::vst3::ParameterChanges changes;
+             changes.add(2, 0, 0.0);  // Ghost off, so that the main pair sounds
+             block.data.inputEvents = &events;
+             block.data.inputParameterChanges = &changes;
+             ASSERT_EQ(raw.processor->process(block.data), kResultOk);
+             ASSERT_NE(block.channels[0][10], 1.0f);
+             block.data.inputEvents = nullptr;
+             block.data.inputParameterChanges = nullptr;
+             const auto refill = [&block] {
+                 for (auto& channel : block.channels) channel.assign(channel.size(), 1.0f);
+             };
+             // Another left channel in the same pointer array.
+             std::vector<float> moved(64, 1.0f);
+             block.pointers[0] = moved.data();
+             refill();
+             EXPECT_EQ(raw.processor->process(block.data), kResultOk);
+             EXPECT_NE(moved[10], 1.0f);
+             EXPECT_EQ(block.channels[0][10], 1.0f);
+             EXPECT_NE(block.channels[1][10], 1.0f);
+             // The same records, the main bus now of one channel.
+             block.buses[0].numChannels = 1;
+             refill();
+             moved.assign(moved.size(), 1.0f);
+             EXPECT_EQ(raw.processor->process(block.data), kResultOk);
+             EXPECT_NE(moved[10], 1.0f);
+             EXPECT_EQ(block.channels[1][10], 1.0f);
+             EXPECT_EQ(block.buses[0].silenceFlags >> 1, 0u);
+             // The main bus's array swapped for another.
+             block.buses[0].numChannels = 2;
+             std::vector<float> left(64, 1.0f), right(64, 1.0f);
+             float* other[2] = {left.data(), right.data()};
+             block.buses[0].channelBuffers32 = other;
+             refill();
+             EXPECT_EQ(raw.processor->process(block.data), kResultOk);
+             EXPECT_NE(left[10], 1.0f);
+             EXPECT_NE(right[10], 1.0f);
+             EXPECT_EQ(block.channels[0][10], 1.0f);
+             EXPECT_EQ(block.channels[1][10], 1.0f);
+             // Back to the first records, with a channel left out.
+             block.buses[0].channelBuffers32 = block.pointers;
+             block.pointers[0] = block.channels[0].data();
+             block.pointers[1] = nullptr;
+             refill();
+             EXPECT_EQ(raw.processor->process(block.data), kResultOk);
+             EXPECT_NE(block.channels[0][10], 1.0f);
+             EXPECT_EQ(block.channels[1][10], 1.0f);
+         }},
         {"null streams and controller state",
          [](Raw& raw) {
              raw.component->initialize(nullptr);
