@@ -120,17 +120,4 @@ void followPositionFully(PositionFollower& f, const HostPosition& p, double samp
     }
 }
 
-void fillTransport(const PositionFollower& f, ProcessContext& context, double sampleRate) {
-    context.hasTransport = f.known;
-    // A transport that runs backwards plays no steps, nor one with no
-    // musical position.
-    context.playing = f.known && f.positionKnown && f.speed > 0.0;
-    context.tempoValid = f.tempoKnown;
-    // At another speed than 1 the beats pass at that speed: the tempo the
-    // plug-in counts with between two blocks is the one it hears.
-    context.tempo = context.playing ? quarterTempo(f) * f.speed : quarterTempo(f);
-    context.ppqValid = f.positionKnown;
-    context.ppqPosition = f.positionKnown ? quarterNotesNow(f, sampleRate) : 0.0;
-}
-
 }  // namespace mpc

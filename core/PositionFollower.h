@@ -75,10 +75,6 @@ void followPositionFully(PositionFollower& follower, const HostPosition& positio
 inline void advanceFollower(PositionFollower& follower, int64_t frames) {
     follower.elapsed += frames;
 }
-// The transport fields of a context that the instrument plays to, for a
-// block that starts now: whether it plays, the tempo and the position. The
-// others keep what the context held.
-void fillTransport(const PositionFollower& follower, ProcessContext& context, double sampleRate);
 
 // Quarter notes per minute: the tempo counts beats of the beat unit; an
 // unknown tempo counts as 120.
@@ -186,6 +182,23 @@ inline bool followBeatAndFrame(PositionFollower& f, double beat, double frame, d
     if (!f.countConfirmed || !frameRunsOn(frame, framesCounted(f))) return false;
     countOn(f, beat, frame, grainBeats, sampleRate);
     return true;
+}
+
+// The transport fields of a context that the instrument plays to, for a
+// block that starts now: whether it plays, the tempo and the position. The
+// others keep what the context held. Here, so that it folds into the
+// adapter's fill of every block.
+inline void fillTransport(const PositionFollower& f, ProcessContext& context, double sampleRate) {
+    context.hasTransport = f.known;
+    // A transport that runs backwards plays no steps, nor one with no
+    // musical position.
+    context.playing = f.known && f.positionKnown && f.speed > 0.0;
+    context.tempoValid = f.tempoKnown;
+    // At another speed than 1 the beats pass at that speed: the tempo the
+    // plug-in counts with between two blocks is the one it hears.
+    context.tempo = context.playing ? quarterTempo(f) * f.speed : quarterTempo(f);
+    context.ppqValid = f.positionKnown;
+    context.ppqPosition = f.positionKnown ? quarterNotesNow(f, sampleRate) : 0.0;
 }
 
 inline void followPosition(PositionFollower& follower, const HostPosition& position, double sampleRate) {

@@ -209,7 +209,8 @@ void Component::markSilence(const Call& data, uint32_t silent) {
     const int32_t buses = data.numOutputs < numOutputBuses ? data.numOutputs : numOutputBuses;
     unsigned char* records = reinterpret_cast<unsigned char*>(data.outputs);
     const uint64_t* const flags = busSilence[silent & givenChannels & kChannelBits];
-    for (int32_t b = 0; b < buses; ++b) {
+    // No more buses than channels, which the bound tells the compiler.
+    for (int32_t b = 0; b < buses && b < kMaxChannels; ++b) {
         std::memcpy(
             records + static_cast<size_t>(b) * sizeof(AudioBusBuffers) + offsetof(AudioBusBuffers, silenceFlags),
             flags + b, sizeof *flags);
