@@ -62,6 +62,7 @@ void SegmentLoop::reserveSpare(int32_t frames) {
     if (frames <= spareFrames) return;
     spare.assign(segmentOutputs.size() * static_cast<size_t>(frames), 0.0f);
     spareFrames = frames;
+    mayRenderSpare = true;
 }
 
 void SegmentLoop::begin(float* const* inputs, float* const* outputs, int32_t numFrames) {
@@ -84,32 +85,20 @@ void SegmentLoop::begin(float* const* inputs, float* const* outputs, int32_t num
         segmentInputs[static_cast<size_t>(c)] = inputs == nullptr ? nullptr : inputs[c];
 }
 
-bool SegmentLoop::runWhole(float* const* inputs, float* const* outputs, int32_t numFrames,
-                           const HostPosition* position) noexcept {
-    // One block over the host's own channels, or else the loop's steps.
-    bool whole = numInputs == 0 && numFrames > 0 && outputs != nullptr;
-    float** channels = segmentOutputs.data();
-    for (int32_t c = 0; whole && c < numOutputs; ++c) {
-        channels[c] = outputs[c];
-        whole = channels[c] != nullptr;
+bool SegmentLoop::oneBlock(float* const* outputs) const {
+    if (numInputs > 0) return false;
+    for (int32_t c = 0; c < numOutputs; ++c) {
+        if (outputs[c] == nullptr) return false;
     }
-    if (!whole) {
-        return run(inputs, outputs, numFrames, [position](SegmentLoop& loop) {
-            if (position != nullptr) loop.position(0, *position);
-        });
-    }
-    try {
-        if (position != nullptr) hostTransport.apply(*position, plugin.sampleRate());
-        plugin.endChanges();
-        numMidi = 0;
-        runBlock(plugin, Block{nullptr, channels, numFrames, pending, 0, 0}, *this);
-        hostTransport.advance(numFrames);
-        return true;
-    } catch (...) {
-        plugin.endChanges();
-        failBlock(plugin, inputs, outputs, numFrames, numMidi);
-        return false;
-    }
+    return true;
+}
+
+bool SegmentLoop::runFed(float* const* inputs, float* const* outputs, int32_t numFrames, const HostPosition* position,
+                         const MidiMessage* midi, int32_t numMidi) noexcept {
+    return run(inputs, outputs, numFrames, [position, midi, numMidi](SegmentLoop& loop) {
+        if (position != nullptr) loop.position(0, *position);
+        for (int32_t m = 0; m < numMidi; ++m) loop.midi(midi[m]);
+    });
 }
 
 void SegmentLoop::finish() {

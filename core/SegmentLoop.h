@@ -67,11 +67,27 @@ public:
     }
 
     // Audio thread: a call in which the host placed nothing but a position
-    // at its first frame (none where position is null), as most calls are:
-    // what run feeding only that does, in fewer steps where the call is one
-    // block.
-    bool runWhole(float* const* inputs, float* const* outputs, int32_t numFrames,
-                  const HostPosition* position) noexcept;
+    // at its first frame (none where position is null) and numMidi messages
+    // (sorted in place), as most calls are, over outputs that hold a pointer
+    // for each channel (which may be null): what run feeding only those does,
+    // in one step where the call is one block on the host's own channels.
+    // Inline, so that an adapter's common call is a single block call.
+    bool runWhole(float* const* inputs, float** outputs, int32_t numFrames, const HostPosition* position,
+                  MidiMessage* midi = nullptr, int32_t numMidi = 0) noexcept {
+        if (numFrames <= 0 || (mayRenderSpare && !oneBlock(outputs)))
+            return runFed(inputs, outputs, numFrames, position, midi, numMidi);
+        try {
+            if (position != nullptr) hostTransport.apply(*position, plugin.sampleRate());
+            plugin.endChanges();
+            runBlock(plugin, Block{nullptr, outputs, numFrames, midi, numMidi, 0}, *this);
+            hostTransport.advance(numFrames);
+            return true;
+        } catch (...) {
+            plugin.endChanges();
+            failBlock(plugin, inputs, outputs, numFrames, numMidi);
+            return false;
+        }
+    }
 
     // Feeding, inside run only.
     void parameter(int32_t frame, int32_t index, float normalized);
@@ -86,6 +102,13 @@ public:
     void play(const TimedChange* changes, int32_t count);
 
 private:
+    // Whether run renders a call with frames as one block over the host's
+    // own channels: no inputs, and no channel left out that the spare room
+    // would stand in for. Asked only where mayRenderSpare.
+    bool oneBlock(float* const* outputs) const;
+    // runWhole's call where it is not one block, fed through run.
+    bool runFed(float* const* inputs, float* const* outputs, int32_t numFrames, const HostPosition* position,
+                const MidiMessage* midi, int32_t numMidi) noexcept;
     void begin(float* const* inputs, float* const* outputs, int32_t numFrames);
     void finish();
     // Renders up to frame, in blocks of at most the spare room where a channel is missing.
@@ -102,6 +125,9 @@ private:
     HostTransport hostTransport;
     std::vector<float> spare;
     int32_t spareFrames = 0;
+    // Whether a call with frames may be other than one block on the host's
+    // channels: there are inputs, or spare room for channels left out.
+    bool mayRenderSpare = numInputs > 0;
     std::vector<float*> segmentInputs;
     std::vector<float*> segmentOutputs;
     // The call being rendered.

@@ -1,6 +1,6 @@
 // The run callback: control ports into the cells, then the atom sequence's
-// MIDI and positions, in its order, through the framework's segment loop; a
-// run without positions is the one block the loop would make of it.
+// MIDI and positions, in its order, through the framework's segment loop,
+// which plays a run without positions as one call.
 
 #include "lv2/Instance.h"
 
@@ -139,9 +139,9 @@ void Instance::copyControls() {
     }
 }
 
-// The common run, one block on the host's buffers as the segment loop
-// renders it: no activation to do and no position in the sequence. It sets
-// the floating-point mode only where a control port changed.
+// The common run: no activation to do and no position in the sequence, the
+// call the segment loop plays whole. It sets the floating-point mode only
+// where a control port changed.
 void Instance::run(uint32_t frames) {
     float** inputs = layout.numInputs > 0 ? inputPorts.data() : nullptr;
     const int32_t numFrames = static_cast<int32_t>(frames);
@@ -163,14 +163,14 @@ void Instance::run(uint32_t frames) {
             const FlushToZeroScope flushToZero;
             copyControls();
         }
-        restoredValues = false;
-        if (latencyPort != nullptr) *latencyPort = static_cast<float>(object->latency);
-        runBlock(*object, Block{inputs, outputPorts.data(), numFrames, runMidi, numRunMidi, 0}, *this);
-        loop.transport().advance(numFrames);
     } catch (...) {
         object->endChanges();
         failBlock(*object, inputs, outputPorts.data(), numFrames, numRunMidi);
+        return;
     }
+    restoredValues = false;
+    if (latencyPort != nullptr) *latencyPort = static_cast<float>(object->latency);
+    loop.runWhole(inputs, outputPorts.data(), numFrames, nullptr, runMidi, numRunMidi);
 }
 
 // Out of run, so that the common run saves no registers for it.
@@ -188,10 +188,6 @@ __attribute__((noinline)) void Instance::runInSegments(float** inputs, uint32_t 
         if (latencyPort != nullptr) *latencyPort = static_cast<float>(object->latency);
         if (frames > 0) readRun(segments, frames);
     });
-}
-
-void Instance::fillTransport(ProcessContext& context) {
-    loop.transport().fill(context, object->sampleRate());
 }
 
 void Instance::readRun(SegmentLoop& segments, uint32_t frames) {

@@ -24,7 +24,7 @@
 
 namespace mpc::lv2 {
 
-class Instance final : private BlockHost {
+class Instance final {
 public:
     Instance(std::unique_ptr<Plugin> plugin, double sampleRate, const LV2_URID_Map& map, const char* stateKeyUri);
 
@@ -45,7 +45,6 @@ private:
     // Any other run than the common one, through the segment loop.
     void runInSegments(float** inputs, uint32_t frames);
     void readRun(SegmentLoop& loop, uint32_t frames);
-    void fillTransport(ProcessContext& context) override;
 
     std::unique_ptr<Plugin> object;
     PortLayout layout;

@@ -231,9 +231,11 @@ private:
     struct KeptBus {
         int32_t numChannels;
         float** buffers;
+        float* pair[2];  // where every bus was a pair of channels given
     };
     const AudioBusBuffers* keptRecords = nullptr;
     int32_t keptBuses = -1;
+    bool keptPairs = false;
     KeptBus keptBus[kMaxChannels] = {};
     [[gnu::always_inline]] inline bool sameOutputs(const AudioBusBuffers* records, int32_t buses) const;
     // The plug-in's output buses as process reads them, formed once.

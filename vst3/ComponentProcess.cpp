@@ -221,6 +221,24 @@ void Component::markSilence(const Call& data, uint32_t silent) {
 bool Component::sameOutputs(const AudioBusBuffers* hostRecords, int32_t buses) const {
     if (hostRecords != keptRecords || buses != keptBuses) return false;
     const unsigned char* records = reinterpret_cast<const unsigned char*>(hostRecords);
+    if (keptPairs) {
+        // Every bus a pair, as once arranged: its count and array alike, then its two channels.
+        for (int32_t b = 0; b < buses && b < kMaxChannels; ++b) {
+            const unsigned char* record = records + static_cast<size_t>(b) * sizeof(AudioBusBuffers);
+            int32_t numChannels;
+            std::memcpy(&numChannels, record + offsetof(AudioBusBuffers, numChannels), sizeof numChannels);
+            float** buffers;
+            std::memcpy(&buffers, record + offsetof(AudioBusBuffers, channelBuffers32), sizeof buffers);
+            if (numChannels != keptBus[b].numChannels || buffers != keptBus[b].buffers) return false;
+            float* pair[2];
+            std::memcpy(pair, buffers, sizeof pair);
+            if (((reinterpret_cast<uintptr_t>(pair[0]) ^ reinterpret_cast<uintptr_t>(keptBus[b].pair[0])) |
+                 (reinterpret_cast<uintptr_t>(pair[1]) ^ reinterpret_cast<uintptr_t>(keptBus[b].pair[1]))) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
     for (int32_t b = 0; b < buses; ++b) {
         const unsigned char* record = records + static_cast<size_t>(b) * sizeof(AudioBusBuffers);
         int32_t numChannels;
@@ -261,13 +279,15 @@ void Component::findOutputs(const Call& data) {
     if (data.outputs == nullptr) return;
     const unsigned char* records = reinterpret_cast<const unsigned char*>(data.outputs);
     uint32_t given = 0;
+    bool pairs = true;
     for (int32_t b = 0; b < buses; ++b) {
         const unsigned char* record = records + static_cast<size_t>(b) * sizeof(AudioBusBuffers);
         int32_t numChannels;
         std::memcpy(&numChannels, record + offsetof(AudioBusBuffers, numChannels), sizeof numChannels);
         float** buffers;
         std::memcpy(&buffers, record + offsetof(AudioBusBuffers, channelBuffers32), sizeof buffers);
-        keptBus[b] = KeptBus{numChannels, buffers};
+        keptBus[b] = KeptBus{numChannels, buffers, {nullptr, nullptr}};
+        pairs = pairs && buffers != nullptr && outputLayout[b].channels == 2 && numChannels >= 2;
         if (buffers == nullptr) continue;
         const OutputBus& output = outputLayout[b];
         float** const first = hostOutputs + output.firstChannel;
@@ -277,6 +297,8 @@ void Component::findOutputs(const Call& data) {
             std::memcpy(pair, buffers, sizeof pair);
             first[0] = pair[0];
             first[1] = pair[1];
+            keptBus[b].pair[0] = pair[0];
+            keptBus[b].pair[1] = pair[1];
             given |= (static_cast<uint32_t>(pair[0] != nullptr) | static_cast<uint32_t>(pair[1] != nullptr) << 1)
                      << output.firstChannel;
             continue;
@@ -291,6 +313,7 @@ void Component::findOutputs(const Call& data) {
     givenChannels = given;
     keptRecords = data.outputs;
     keptBuses = buses;
+    keptPairs = pairs;
 }
 
 void Component::silence(const Call& data) {

@@ -227,11 +227,11 @@ TEST(SegmentLoop, ACallThatFailsIsSilencedItsMidiDroppedAndCounted) {
     EXPECT_EQ(plugin.failedBlocks(), 1u);
 }
 
-// A call with nothing but its position (or none) plays as run feeding just
-// that: the same blocks at the same positions, the same outputs, the same
-// failure, over calls with every channel, a missing one, no frames, and one
-// that fails.
-TEST(SegmentLoop, AWholeCallPlaysAsRunFeedingItsPosition) {
+// A call with nothing but its position (or none) and its MIDI plays as run
+// feeding just those: the same blocks at the same positions with the same
+// MIDI, the same outputs, the same failure, over calls with every channel, a
+// missing one, no frames, and one that fails.
+TEST(SegmentLoop, AWholeCallPlaysAsRunFeedingItsPositionAndMidi) {
     struct Case {
         const char* what;
         int32_t frames;
@@ -254,15 +254,18 @@ TEST(SegmentLoop, AWholeCallPlaysAsRunFeedingItsPosition) {
         // A position, then a call without one: the count runs on between them.
         const HostPosition at = playingAt(3.0);
         for (const HostPosition* position : {&at, static_cast<const HostPosition*>(nullptr)}) {
+            MidiMessage midi[] = {note(17, 36), note(2, 38), note(30, 40)};
             const bool fedDone = fedLoop.run(nullptr, fedCall.outputs, test.frames, [&](SegmentLoop& feed) {
                 if (position != nullptr) feed.position(0, *position);
+                for (const MidiMessage& message : midi) feed.midi(message);
             });
-            EXPECT_EQ(wholeLoop.runWhole(nullptr, wholeCall.outputs, test.frames, position), fedDone);
+            EXPECT_EQ(wholeLoop.runWhole(nullptr, wholeCall.outputs, test.frames, position, midi, 3), fedDone);
         }
         ASSERT_EQ(whole.blocks.size(), fed.blocks.size());
         for (size_t b = 0; b < fed.blocks.size(); ++b) {
             EXPECT_EQ(whole.blocks[b].frames, fed.blocks[b].frames) << b;
             EXPECT_EQ(whole.blocks[b].ppq, fed.blocks[b].ppq) << b;
+            EXPECT_EQ(framesOf(whole.blocks[b].midi), framesOf(fed.blocks[b].midi)) << b;
         }
         EXPECT_EQ(wholeCall.left, fedCall.left);
         EXPECT_EQ(wholeCall.right, fedCall.right);
