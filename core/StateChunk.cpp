@@ -107,6 +107,14 @@ bool idMatches(const std::string& id, const uint8_t* saved, size_t savedLength) 
     return std::memcmp(id.data(), saved, savedLength) == 0;
 }
 
+// The parameter a saved entry belongs to, or -1 where none has its id.
+int32_t indexOfSaved(const std::vector<Parameter>& params, const ChunkEntry& entry) {
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (idMatches(params[i].id, entry.id, entry.idLength)) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 }  // namespace
 
 const std::vector<uint8_t>& Plugin::getChunk() {
@@ -145,13 +153,7 @@ int32_t Plugin::setChunk(const void* data, intptr_t byteCount) {
     for (uint32_t e = 0; e < layout.count; ++e) {
         const ChunkEntry entry = entryAt(layout, offset);
         offset += 1 + entry.idLength + valueBytes(layout);
-        int32_t index = -1;
-        for (int32_t i = 0; i < numParameters(); ++i) {
-            if (idMatches(params[static_cast<size_t>(i)].id, entry.id, entry.idLength)) {
-                index = i;
-                break;
-            }
-        }
+        const int32_t index = indexOfSaved(params, entry);
         if (index < 0 || isProtected(index, mask)) continue;
         // The normalised value is exact when it agrees with the plain one; otherwise
         // the plain value is fitted to the parameter's present range.
@@ -184,13 +186,7 @@ bool Plugin::chunkValues(const void* data, intptr_t byteCount, std::vector<float
     for (uint32_t e = 0; e < layout.count; ++e) {
         const ChunkEntry entry = entryAt(layout, offset);
         offset += 1 + entry.idLength + valueBytes(layout);
-        int32_t index = -1;
-        for (int32_t i = 0; i < numParameters(); ++i) {
-            if (idMatches(params[static_cast<size_t>(i)].id, entry.id, entry.idLength)) {
-                index = i;
-                break;
-            }
-        }
+        const int32_t index = indexOfSaved(params, entry);
         if (index < 0 || isProtected(index, mask)) continue;
         const Parameter& parameter = params[static_cast<size_t>(index)];
         const float q = entry.normalized;
